@@ -1,0 +1,6 @@
+#include "CurveSolver.h"
+
+bool CurveSolver::step (double) noexcept
+{
+    return false;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Biquad.h"
+
+constexpr int kNumSixthOctaveSections = 26;
+
+// Sixth-octave band-passes; sections 3..10 carry the honk measure.
+struct SixthOctaveBank
+{
+    Biquad sections[kNumSixthOctaveSections];
+    double smoothed[kNumSixthOctaveSections] {};
+    double frameSum[kNumSixthOctaveSections] {};
+    double smoothCoef = 0.0;
+
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
+    void processSample (double x) noexcept;
+    void clearFrame() noexcept;
+};
+
+// Power sum of the dB levels values[first..last]; -200 for an empty range.
+float powerSumDb (const float* values, int first, int last) noexcept;

@@ -1,0 +1,3 @@
+#include "VandelProcessor.h"
+
+void VandelProcessor::finaliseRings (bool) noexcept { activeProfile.ringsSet = true; }

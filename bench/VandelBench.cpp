@@ -1,0 +1,142 @@
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include "VandelProcessor.h"
+#include "VoiceFixture.h"
+
+#include <map>
+
+namespace
+{
+constexpr double kTakeSeconds = 20.0;
+constexpr double kMaxLearnSeconds = 120.0;
+
+// A voice with everything the analysers look at: phrases, breath, sibilants and a ring.
+const juce::AudioBuffer<float>& takeAt (double rate)
+{
+    static std::map<double, juce::AudioBuffer<float>> takes;
+    auto& take = takes[rate];
+
+    if (take.getNumSamples() == 0)
+    {
+        auto s = vandel::test::neutralVoice (rate, kTakeSeconds);
+        s.breathDbfs = -50.0;
+        s.sibilants = true;
+        s.resonanceHz = 2200.0;
+        take = vandel::test::renderVoiceBuffer (s, 2);
+    }
+
+    return take;
+}
+
+// Feeds the take in host-sized blocks, looping it.
+struct Feeder
+{
+    Feeder (double rate, int blockSize) : take (takeAt (rate)), block (2, blockSize), midi() {}
+
+    void processBlock (VandelProcessor& p)
+    {
+        const int n = block.getNumSamples();
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const int first = std::min (n, take.getNumSamples() - position);
+            block.copyFrom (ch, 0, take, ch, position, first);
+
+            if (first < n)
+                block.copyFrom (ch, first, take, ch, 0, n - first);
+        }
+
+        position = (position + n) % take.getNumSamples();
+        p.processBlock (block, midi);
+    }
+
+    const juce::AudioBuffer<float>& take;
+    juce::AudioBuffer<float> block;
+    juce::MidiBuffer midi;
+    int position = 0;
+};
+
+// The saved state after learning the take to the end (or as far as the engine gets).
+const juce::MemoryBlock& learnedStateAt (double rate, int blockSize)
+{
+    static std::map<double, juce::MemoryBlock> states;
+    auto& state = states[rate];
+
+    if (state.isEmpty())
+    {
+        VandelProcessor p;
+        p.prepareToPlay (rate, blockSize);
+        Feeder feed (rate, blockSize);
+
+        for (int64_t done = 0; done < (int64_t) (kMaxLearnSeconds * rate); done += blockSize)
+        {
+            feed.processBlock (p);
+
+            if (p.activeProfile.learnedSec >= kLearnSeconds && p.activeProfile.ringsSet)
+                break;
+        }
+
+        p.getStateInformation (state);
+    }
+
+    return state;
+}
+
+void processOneSecond (benchmark::State& state, double rate, int blockSize, bool learned)
+{
+    VandelProcessor p;
+
+    if (learned)
+    {
+        const auto& saved = learnedStateAt (rate, blockSize);
+        p.setStateInformation (saved.getData(), (int) saved.getSize());
+    }
+
+    p.prepareToPlay (rate, blockSize);
+    Feeder feed (rate, blockSize);
+    feed.processBlock (p);   // takes a restored voice over
+
+    const int blocksPerSecond = (int) std::ceil (rate / blockSize);
+
+    for (auto _ : state)
+    {
+        for (int b = 0; b < blocksPerSecond; ++b)
+            feed.processBlock (p);
+
+        // Keep the learning branch learning: start over before the voice is complete.
+        if (! learned && (p.activeProfile.learnedSec > 25.0f || p.activeProfile.ringsSet))
+            p.relearnRequested.store (true);
+
+        benchmark::ClobberMemory();
+    }
+
+    const double audioSeconds = (double) blocksPerSecond * blockSize / rate;
+    state.counters["xRealtime"] = benchmark::Counter ((double) state.iterations() * audioSeconds, benchmark::Counter::kIsRate);
+    state.counters["learnedSec"] = p.activeProfile.learnedSec;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    for (const bool learned : { false, true })
+        for (const double rate : { 44100.0, 48000.0, 96000.0 })
+            for (const int block : { 64, 512 })
+            {
+                const auto name = juce::String ("Vandel/") + (learned ? "learned" : "learning") + "/rate:"
+                                + juce::String ((int) rate) + "/block:" + juce::String (block);
+                benchmark::RegisterBenchmark (name.toRawUTF8(), processOneSecond, rate, block, learned)
+                    ->Unit (benchmark::kMillisecond);
+            }
+
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,169 @@
+// Golden values: a fixed 12 s take of the neutral fixture voice through a directly built processor
+// at 44.1 and 48 kHz must give the recorded output samples, output level and learned voice.
+// After an intended change to the engine or the fixture, re-record from the worktree root with
+//
+//   cmake --build build/default --target vandel_tests && VANDEL_GOLDEN_PRINT=1 build/default/tests/vandel_tests --gtest_filter='Golden.*' | sed -n '/^\/\/ golden-begin/,/^\/\/ golden-end/p' > tests/unit/GoldenValues.inc.new && mv tests/unit/GoldenValues.inc.new tests/unit/GoldenValues.inc
+//
+// then review the diff of GoldenValues.inc before committing it.
+
+#include <gtest/gtest.h>
+
+#include "VandelProcessor.h"
+#include "VoiceFixture.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr int kNumProbes = 32;
+constexpr int kBlockSize = 512;
+constexpr double kTakeSeconds = 12.0;
+
+struct Golden
+{
+    double sampleRate;
+    float samples[kNumProbes];
+    double rms;
+    double meanAbs;
+    float learnedSec;
+    float tone[kNumGridBands];
+    float lvp, honk, bright, pvc, honkSec;
+    float staticGainDb[kNumEqBands];
+};
+
+const std::vector<Golden> kGolden {
+#include "GoldenValues.inc"
+};
+
+struct Measured
+{
+    float samples[kNumProbes] {};
+    double rms = 0.0, meanAbs = 0.0;
+    VoiceProfile profile;
+    float staticGainDb[kNumEqBands] {};
+    bool channelsMatch = true;
+};
+
+int probePosition (int k, int length) { return 1000 + (int) ((int64_t) k * (length - 2000) / (kNumProbes - 1)); }
+
+Measured renderTake (double sampleRate)
+{
+    auto settings = vandel::test::neutralVoice (sampleRate, kTakeSeconds);
+    settings.breathDbfs = -50.0;
+    settings.sibilants = true;
+    auto audio = vandel::test::renderVoiceBuffer (settings, 2);
+
+    VandelProcessor processor;
+    processor.prepareToPlay (sampleRate, kBlockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < audio.getNumSamples(); start += kBlockSize)
+    {
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start,
+                                        std::min (kBlockSize, audio.getNumSamples() - start));
+        processor.processBlock (block, midi);
+    }
+
+    Measured m;
+    const int n = audio.getNumSamples();
+
+    for (int k = 0; k < kNumProbes; ++k)
+        m.samples[k] = audio.getSample (0, probePosition (k, n));
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = audio.getSample (0, i);
+        m.rms += x * x;
+        m.meanAbs += std::abs (x);
+    }
+
+    m.channelsMatch = std::memcmp (audio.getReadPointer (0), audio.getReadPointer (1), sizeof (float) * (size_t) n) == 0;
+
+    m.rms = std::sqrt (m.rms / n);
+    m.meanAbs /= n;
+    m.profile = processor.activeProfile;
+
+    for (int b = 0; b < kNumEqBands; ++b)
+        m.staticGainDb[b] = processor.display.staticGainDb[b].load();
+
+    return m;
+}
+
+void printFloats (const float* values, int count)
+{
+    std::printf ("{ ");
+
+    for (int i = 0; i < count; ++i)
+        std::printf ("%s%.9g", i == 0 ? "" : ", ", (double) values[i]);
+
+    std::printf (" }");
+}
+
+void printInitialiser (double sampleRate, const Measured& m)
+{
+    const auto& p = m.profile;
+    std::printf ("{ %.1f,\n  ", sampleRate);
+    printFloats (m.samples, kNumProbes);
+    std::printf (",\n  %.17g, %.17g, %.9g,\n  ", m.rms, m.meanAbs, (double) p.learnedSec);
+    printFloats (p.tone, kNumGridBands);
+    std::printf (",\n  %.9g, %.9g, %.9g, %.9g, %.9g,\n  ", (double) p.lvp, (double) p.honk, (double) p.bright,
+                 (double) p.pvc, (double) p.honkSec);
+    printFloats (m.staticGainDb, kNumEqBands);
+    std::printf (" },\n");
+}
+} // namespace
+
+TEST (Golden, FixtureTakeGivesRecordedOutputAndProfile)
+{
+    const bool print = juce::SystemStats::getEnvironmentVariable ("VANDEL_GOLDEN_PRINT", {}) == "1";
+
+    if (print)
+        std::printf ("// golden-begin: written by VANDEL_GOLDEN_PRINT=1, see GoldenTest.cpp\n");
+
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        const auto m = renderTake (rate);
+        EXPECT_TRUE (m.channelsMatch);
+
+        if (print)
+        {
+            printInitialiser (rate, m);
+            continue;
+        }
+
+        const Golden* g = nullptr;
+
+        for (const auto& candidate : kGolden)
+            if (std::abs (candidate.sampleRate - rate) < 0.5)
+                g = &candidate;
+
+        ASSERT_NE (g, nullptr) << "no golden values recorded for this rate";
+
+        for (int k = 0; k < kNumProbes; ++k)
+            EXPECT_NEAR (m.samples[k], g->samples[k], 1.0e-5f) << "probe " << k;
+
+        EXPECT_NEAR (m.rms, g->rms, 1.0e-5 * g->rms);
+        EXPECT_NEAR (m.meanAbs, g->meanAbs, 1.0e-5 * g->meanAbs);
+        EXPECT_NEAR (m.profile.learnedSec, g->learnedSec, 0.011f);
+
+        for (int j = 0; j < kNumGridBands; ++j)
+            EXPECT_NEAR (m.profile.tone[j], g->tone[j], 1.0e-3f) << "tone " << j;
+
+        EXPECT_NEAR (m.profile.lvp, g->lvp, 1.0e-3f);
+        EXPECT_NEAR (m.profile.honk, g->honk, 1.0e-3f);
+        EXPECT_NEAR (m.profile.bright, g->bright, 1.0e-3f);
+        EXPECT_NEAR (m.profile.pvc, g->pvc, 1.0e-3f);
+        EXPECT_NEAR (m.profile.honkSec, g->honkSec, 0.011f);
+
+        for (int b = 0; b < kNumEqBands; ++b)
+            EXPECT_NEAR (m.staticGainDb[b], g->staticGainDb[b], 1.0e-3f) << "static band " << b;
+    }
+
+    if (print)
+        std::printf ("// golden-end\n");
+}

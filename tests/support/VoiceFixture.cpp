@@ -147,6 +147,11 @@ VoiceSettings boomyVoice (double sampleRate, double seconds)
 {
     auto s = neutralVoice (sampleRate, seconds);
     s.formants.push_back ({ 280.0, 300.0, 9.0 });
+
+    // An octave lower, under 200 Hz: the boom is not where the singer's own pitch lies.
+    for (auto& f : s.notesHz)
+        f *= 0.5;
+
     s.seed = 3;
     return s;
 }

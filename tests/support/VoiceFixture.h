@@ -77,7 +77,7 @@ VoiceSettings neutralVoice (double sampleRate = 48000.0, double seconds = 12.0);
 // Strong low formants, weak presence between 2 and 5 kHz.
 VoiceSettings darkVoice (double sampleRate = 48000.0, double seconds = 12.0);
 
-// Excess energy between 150 and 500 Hz.
+// A low voice (98 to 165 Hz) with excess energy between 150 and 500 Hz.
 VoiceSettings boomyVoice (double sampleRate = 48000.0, double seconds = 12.0);
 
 // The sung phrases of a take, clipped to its length.

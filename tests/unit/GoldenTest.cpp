@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -93,12 +94,25 @@ Measured renderTake (double sampleRate)
     return m;
 }
 
+// A float literal that reads back to the same float.
+std::string floatLiteral (float value)
+{
+    char text[40];
+    std::snprintf (text, sizeof (text), "%.9g", (double) value);
+    std::string literal (text);
+
+    if (literal.find_first_of (".e") == std::string::npos)
+        literal += ".0";
+
+    return literal + "f";
+}
+
 void printFloats (const float* values, int count)
 {
     std::printf ("{ ");
 
     for (int i = 0; i < count; ++i)
-        std::printf ("%s%.9g", i == 0 ? "" : ", ", (double) values[i]);
+        std::printf ("%s%s", i == 0 ? "" : ", ", floatLiteral (values[i]).c_str());
 
     std::printf (" }");
 }
@@ -108,10 +122,10 @@ void printInitialiser (double sampleRate, const Measured& m)
     const auto& p = m.profile;
     std::printf ("{ %.1f,\n  ", sampleRate);
     printFloats (m.samples, kNumProbes);
-    std::printf (",\n  %.17g, %.17g, %.9g,\n  ", m.rms, m.meanAbs, (double) p.learnedSec);
+    std::printf (",\n  %.17g, %.17g, %s,\n  ", m.rms, m.meanAbs, floatLiteral (p.learnedSec).c_str());
     printFloats (p.tone, kNumGridBands);
-    std::printf (",\n  %.9g, %.9g, %.9g, %.9g, %.9g,\n  ", (double) p.lvp, (double) p.honk, (double) p.bright,
-                 (double) p.pvc, (double) p.honkSec);
+    std::printf (",\n  %s, %s, %s, %s, %s,\n  ", floatLiteral (p.lvp).c_str(), floatLiteral (p.honk).c_str(),
+                 floatLiteral (p.bright).c_str(), floatLiteral (p.pvc).c_str(), floatLiteral (p.honkSec).c_str());
     printFloats (m.staticGainDb, kNumEqBands);
     std::printf (" },\n");
 }

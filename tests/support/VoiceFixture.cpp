@@ -92,9 +92,11 @@ double fadeEnvelope (double t, double start, double end, double fadeIn, double f
     return g;
 }
 
+double noteLength (const VoiceSettings& s) { return std::max (0.01, s.noteSeconds); }
+
 int notesPerPhrase (const VoiceSettings& s)
 {
-    return std::max (1, (int) std::ceil (s.phraseSeconds / s.noteSeconds - 1.0e-9));
+    return std::max (1, (int) std::ceil (s.phraseSeconds / noteLength (s) - 1.0e-9));
 }
 
 double rms (const std::vector<double>& x, const std::vector<double>& weight)
@@ -185,7 +187,7 @@ double notePitchAt (const VoiceSettings& s, double t)
     for (size_t p = 0; p < spans.size(); ++p)
         if (t >= spans[p].start && t < spans[p].end)
         {
-            const int k = (int) std::floor ((t - spans[p].start) / s.noteSeconds);
+            const int k = (int) std::floor ((t - spans[p].start) / noteLength (s));
             const auto index = (size_t) ((int) p * notesPerPhrase (s) + k);
             return s.notesHz[index % s.notesHz.size()];
         }
@@ -235,10 +237,10 @@ std::vector<float> renderVoice (const VoiceSettings& s)
             {
                 const auto& span = spans[p];
                 const double local = t - span.start;
-                const int k = (int) std::floor (local / s.noteSeconds);
+                const int k = (int) std::floor (local / noteLength (s));
                 const auto index = (size_t) ((int) p * perPhrase + k);
                 double f = s.notesHz[index % s.notesHz.size()];
-                const double intoNote = local - k * s.noteSeconds;
+                const double intoNote = local - k * noteLength (s);
 
                 if (k > 0 && intoNote < s.glideSeconds)
                 {
@@ -295,7 +297,7 @@ std::vector<float> renderVoice (const VoiceSettings& s)
 
             for (int k = 1; k < perPhrase; ++k)
             {
-                const double at = spans[p].start + k * s.noteSeconds;
+                const double at = spans[p].start + k * noteLength (s);
 
                 if (sibilantNoise.random.nextDouble() < s.sibilantChance && at + 0.5 * s.sibilantSeconds < spans[p].end)
                     bursts.push_back ({ at - 0.5 * s.sibilantSeconds, at + 0.5 * s.sibilantSeconds });

@@ -109,6 +109,29 @@ int renderFile (const RenderOptions& options)
 
     reader.reset();
 
+    // Ranges come from the engine's own layout; the values go to the hosted plug-in.
+    std::vector<std::pair<juce::String, float>> normalisedSettings;
+
+    {
+        VandelProcessor reference;
+
+        for (const auto& setting : options.parameters)
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (reference.apvts.getParameter (setting.id));
+
+            if (ranged == nullptr)
+                return fail (2, "unknown parameter '" + setting.id + "' (clarity, mud, resonance, air, output)");
+
+            const auto& range = ranged->getNormalisableRange();
+
+            if (setting.value < range.start || setting.value > range.end)
+                return fail (2, setting.id + "=" + juce::String (setting.value) + " lies outside " + juce::String (range.start)
+                                    + " to " + juce::String (range.end));
+
+            normalisedSettings.emplace_back (setting.id, ranged->convertTo0to1 ((float) setting.value));
+        }
+    }
+
     const auto bundle = options.plugin == juce::File() ? defaultBundle() : options.plugin;
     juce::String error;
     auto plugin = test::loadPlugin (bundle, rate, options.blockSize, error);
@@ -124,28 +147,14 @@ int renderFile (const RenderOptions& options)
     if (! plugin->setBusesLayout (layout))
         return fail (1, "the plug-in does not accept " + channelName (numIn) + " in, " + channelName (numOut) + " out");
 
-    // Ranges come from the engine's own layout; the values go to the hosted plug-in.
-    VandelProcessor reference;
-
-    for (const auto& setting : options.parameters)
+    for (const auto& [id, normalised] : normalisedSettings)
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (reference.apvts.getParameter (setting.id));
-
-        if (ranged == nullptr)
-            return fail (2, "unknown parameter '" + setting.id + "' (clarity, mud, resonance, air, output)");
-
-        const auto& range = ranged->getNormalisableRange();
-
-        if (setting.value < range.start || setting.value > range.end)
-            return fail (2, setting.id + "=" + juce::String (setting.value) + " lies outside " + juce::String (range.start)
-                                + " to " + juce::String (range.end));
-
-        auto* hosted = hostedParameter (*plugin, setting.id);
+        auto* hosted = hostedParameter (*plugin, id);
 
         if (hosted == nullptr)
-            return fail (1, "the plug-in has no parameter '" + setting.id + "'");
+            return fail (1, "the plug-in has no parameter '" + id + "'");
 
-        hosted->setValue (ranged->convertTo0to1 ((float) setting.value));
+        hosted->setValue (normalised);
     }
 
     auto* bypass = plugin->getBypassParameter();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "PluginHost.h"
+
 #include <cmath>
 
 namespace
@@ -10,6 +12,9 @@ struct Run
     int exitCode = -1;
     juce::String output;
 };
+
+// The bundle of this build, whatever is installed in ~/.vst3.
+juce::StringArray builtPlugin() { return { "--plugin", vandel::test::builtBundle().getFullPathName() }; }
 
 Run runTool (const juce::StringArray& args)
 {
@@ -116,9 +121,11 @@ TEST_F (RenderTool, RendersThroughTheBundleWithParametersAndBypass)
 {
     // Every move at zero leaves only the output gain: -12 dB when processed, dry while bypassed.
     const auto out = file ("stereo.wav");
-    const auto r = runTool ({ "--stereo", "--block", "300", "--param", "clarity=0", "--param", "mud=0", "--param", "resonance=0",
+    auto args = builtPlugin();
+    args.addArray ({ "--stereo", "--block", "300", "--param", "clarity=0", "--param", "mud=0", "--param", "resonance=0",
                               "--param", "air=0", "--param", "output=-12", "--bypass", "1:2",
-                              voice().getFullPathName(), out.getFullPathName() });
+                     voice().getFullPathName(), out.getFullPathName() });
+    const auto r = runTool (args);
     ASSERT_EQ (r.exitCode, 0) << r.output;
 
     for (const char* line : { "learned:", "rings:", "pitch range:", "static gains:", "mono -> stereo" })
@@ -162,7 +169,9 @@ TEST_F (RenderTool, RendersThroughTheBundleWithParametersAndBypass)
 TEST_F (RenderTool, MonoStaysMono)
 {
     const auto out = file ("mono.wav");
-    const auto r = runTool ({ "--block", "64", voice().getFullPathName(), out.getFullPathName() });
+    auto args = builtPlugin();
+    args.addArray ({ "--block", "64", voice().getFullPathName(), out.getFullPathName() });
+    const auto r = runTool (args);
     ASSERT_EQ (r.exitCode, 0) << r.output;
     EXPECT_TRUE (r.output.contains ("mono -> mono")) << r.output;
 

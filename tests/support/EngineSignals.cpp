@@ -1,14 +1,8 @@
 #include "EngineSignals.h"
 #include "VandelProcessor.h"
 
-namespace engine_test
+namespace vandel::test
 {
-void setParameter (VandelProcessor& processor, const juce::String& id, float plainValue)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
-
 std::vector<float> runSignal (VandelProcessor& processor, int numSamples, int blockSize, long long& index,
                               const std::function<double (long long)>& fill)
 {
@@ -39,4 +33,4 @@ std::vector<float> runSignal (VandelProcessor& processor, int numSamples, int bl
 
     return out;
 }
-} // namespace engine_test
+} // namespace vandel::test

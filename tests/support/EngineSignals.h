@@ -11,7 +11,7 @@
 class VandelProcessor;
 
 // Plain test signals and a scriptable transport for driving the engine directly.
-namespace engine_test
+namespace vandel::test
 {
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
@@ -46,12 +46,9 @@ struct ScriptedPlayHead : juce::AudioPlayHead
     }
 };
 
-// Sets a parameter by its plain value, as the host would.
-void setParameter (VandelProcessor& processor, const juce::String& id, float plainValue);
-
 // Feeds numSamples of fill (index) on every channel, in blocks of blockSize, through processBlock;
 // index runs on across calls. Returns channel 0 of the output.
 std::vector<float> runSignal (VandelProcessor& processor, int numSamples, int blockSize, long long& index,
                               const std::function<double (long long)>& fill);
 
-} // namespace engine_test
+} // namespace vandel::test

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-using engine_test::sine;
+using vandel::test::sine;
 
 namespace
 {
@@ -69,7 +69,7 @@ TEST (BandAnalyser, FlatNoiseOfTheSameLevelIsNotVoiced)
 {
     BandAnalyser a;
     a.prepare (48000.0);
-    engine_test::WhiteNoise noise (std::sqrt (0.5));
+    vandel::test::WhiteNoise noise (std::sqrt (0.5));
 
     for (int i = 0; i < 30 * a.frameLength; ++i)
         a.processSample (noise.next());

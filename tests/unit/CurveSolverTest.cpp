@@ -2,6 +2,7 @@
 
 #include "CurveSolver.h"
 #include "EngineSignals.h"
+#include "ProcessorDriver.h"
 #include "VandelProcessor.h"
 
 #include <cmath>
@@ -200,20 +201,20 @@ TEST_F (StaticEq, ClarityScalesTheCorrectionAtTheBlockStart)
     for (int i = 0; i < kNumEqBands; ++i)
         p.eqTargetDb[i] = (float) (i - 5);
 
-    engine_test::setParameter (p, "clarity", 0.5f);
+    vandel::test::setParameter (p, "clarity", 0.5f);
     p.eqDirty = true;
     long long index = 0;
-    engine_test::runSignal (p, 64, 64, index, [] (long long) { return 0.0; });
+    vandel::test::runSignal (p, 64, 64, index, [] (long long) { return 0.0; });
 
     for (int i = 0; i < kNumEqBands; ++i)
         EXPECT_FLOAT_EQ (p.display.staticGainDb[i].load(), 0.5f * (float) (i - 5)) << i;
 
     // Clarity 0 glides to flat rather than jumping.
-    engine_test::setParameter (p, "clarity", 0.0f);
-    engine_test::runSignal (p, 4800, 480, index, [] (long long) { return 0.0; });
+    vandel::test::setParameter (p, "clarity", 0.0f);
+    vandel::test::runSignal (p, 4800, 480, index, [] (long long) { return 0.0; });
     EXPECT_NEAR (p.eqGainDb[0], -2.5 * std::exp (-300.0 * 16.0 / (0.3 * 48000.0)), 0.01);
 
-    engine_test::runSignal (p, 48000 * 4, 480, index, [] (long long) { return 0.0; });
+    vandel::test::runSignal (p, 48000 * 4, 480, index, [] (long long) { return 0.0; });
     for (const float g : p.eqGainDb)
         EXPECT_EQ (g, 0.0f);
 }

@@ -3,6 +3,10 @@
 #include "Biquad.h"
 #include "VoiceProfile.h"
 
+constexpr int kFrameLevelOutput = 21;
+constexpr int kLowGroupOutput = 22;
+constexpr int kPresenceGroupOutput = 23;
+
 // 21 third-octave band-passes with group envelopes, 10 ms frames and a voice gate.
 struct BandAnalyser
 {

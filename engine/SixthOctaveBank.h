@@ -3,6 +3,9 @@
 #include "Biquad.h"
 
 constexpr int kNumSixthOctaveSections = 26;
+constexpr int kHonkFirstSection = 3;
+constexpr int kHonkLastSection = 10;
+constexpr int kNumHonkSections = kHonkLastSection - kHonkFirstSection + 1;
 
 // Sixth-octave band-passes; sections 3..10 carry the honk measure.
 struct SixthOctaveBank

@@ -1,5 +1,57 @@
 #include "VandelProcessor.h"
 
-void VandelProcessor::scaleEqTargets() noexcept {}
-void VandelProcessor::smoothStaticEq() noexcept {}
-void VandelProcessor::applyStaticEq (bool) noexcept {}
+#include <cmath>
+
+namespace
+{
+constexpr float kSnapDb = 0.005f;
+constexpr float kRedesignDb = 0.01f;
+} // namespace
+
+void VandelProcessor::scaleEqTargets() noexcept
+{
+    for (int i = 0; i < kNumEqBands; ++i)
+        eqTargetDb[i] = curveAmount * solver.gainDb[i];
+}
+
+void VandelProcessor::smoothStaticEq() noexcept
+{
+    bool moved = false;
+
+    for (int i = 0; i < kNumEqBands; ++i)
+    {
+        const float t = clarityValue * eqTargetDb[i];
+
+        if (! juce::exactlyEqual (eqGainDb[i], t))
+        {
+            eqGainDb[i] += (t - eqGainDb[i]) * eqSmoothCoef;
+
+            if (std::abs (t - eqGainDb[i]) < kSnapDb)
+                eqGainDb[i] = t;
+
+            moved = true;
+        }
+    }
+
+    // A settled EQ costs only the comparisons above.
+    if (moved)
+        applyStaticEq (false);
+}
+
+void VandelProcessor::applyStaticEq (bool force) noexcept
+{
+    for (int i = 0; i < kNumEqBands; ++i)
+    {
+        if (force || ! (std::abs (eqGainDb[i] - eqAppliedDb[i]) < kRedesignDb))
+        {
+            eqAppliedDb[i] = eqGainDb[i];
+            const auto coeffs = makeEqBandBiquad (i, eqGainDb[i], sampleRate);
+
+            for (auto& channel : chain)
+                channel[i].setCoefficients (coeffs);
+        }
+    }
+
+    for (int i = 0; i < kNumEqBands; ++i)
+        display.staticGainDb[i].store (eqGainDb[i]);
+}

@@ -1,4 +1,184 @@
 #include "VandelProcessor.h"
+#include "FilterDesign.h"
+#include "LiveMoves.h"
 
-void VandelProcessor::updateDynamicBands (float, float, float, float, float) noexcept {}
-void VandelProcessor::updateRingNotches (float, bool) noexcept {}
+#include <algorithm>
+#include <iterator>
+#include <cmath>
+
+namespace
+{
+constexpr int kMudSlot = 11;
+constexpr int kHonkSlot = 12;
+constexpr int kPresenceSlot = 13;
+constexpr int kAirSlot = 14;
+constexpr int kFirstRingSlot = 15;
+
+constexpr int kMudMove = 0;
+constexpr int kHonkMove = 1;
+constexpr int kAirMove = 2;
+constexpr int kPresenceMove = 3;
+
+constexpr float kMaxDipDb = 6.0f;
+constexpr float kMaxPresenceDb = 6.0f;
+constexpr float kMaxAirDb = 5.0f;
+constexpr float kPeakyHonkDb = 7.0f;
+constexpr float kMinHonkSeconds = 1.0f;
+constexpr float kPhraseGapSeconds = 0.5f;
+constexpr float kPhraseStartSeconds = 0.5f;
+constexpr int kPresenceGridPoint = 14;
+constexpr double kAirShelfHz = 7000.0;
+
+constexpr float kMaxRingCutDb = 8.0f;
+constexpr float kRingNotchQ = 8.0f;
+constexpr float kRingResonanceStep = 0.002f;
+
+float levelDb (double power) noexcept { return (float) (10.0 * std::log10 (power + 1e-20)); }
+float ratioDb (double num, double den) noexcept { return (float) (10.0 * std::log10 ((num + 1e-20) / (den + 1e-20))); }
+double gridCentreHz (int p) noexcept { return 100.0 * std::pow (2.0, p / 3.0); }
+} // namespace
+
+void VandelProcessor::updateDynamicBands (float mud, float resonance, float air, float clarity, float amount) noexcept
+{
+    const auto& profile = activeProfile;
+    const float dt = (float) kControlTickSamples / (float) sampleRate;
+    const bool gated = amount > 0.0f && bands.voiced;
+
+    auto setSection = [this] (int slot, const BiquadCoeffs& coeffs)
+    {
+        for (auto& channel : chain)
+            channel[slot].setCoefficients (coeffs);
+    };
+
+    // Mud: low mids swelling against presence beyond the learned balance.
+    {
+        float target = 0.0f;
+
+        if (gated)
+        {
+            const float excess = ratioDb (bands.lowEnv, bands.presenceEnv) - profile.lvp - 2.0f;
+            target = -std::min (0.5f * std::max (excess, 0.0f), kMaxDipDb) * mud * amount;
+        }
+
+        float& gain = dynGainDb[kMudMove];
+        const float tau = gain > target ? 0.015f : 0.15f;
+
+        if (smoothDynamicGain (gain, dynAppliedDb[kMudMove], target, tickCoefficient (tau, sampleRate)))
+            setSection (kMudSlot, makePeakingBiquad (gridCentreHz (activeMudBand), 1.0, gain, sampleRate));
+    }
+
+    // Honk: the nasal region swelling beyond its learned level, unless one partial dominates it.
+    {
+        float target = 0.0f;
+
+        if (gated && profile.honkSec > kMinHonkSeconds)
+        {
+            const float lowLevel = levelDb (bands.lowEnv);
+            const float presenceLevel = levelDb (bands.presenceEnv);
+            float levels[kNumHonkSections];
+            float levelSum = 0.0f;
+
+            for (int k = 0; k < kNumHonkSections; ++k)
+            {
+                levels[k] = levelDb (honkBands.smoothed[kHonkFirstSection + k]);
+                levelSum += levels[k];
+            }
+
+            const float levelMax = *std::max_element (std::begin (levels), std::end (levels));
+
+            if (! (levelMax - levelSum / (float) kNumHonkSections > kPeakyHonkDb))
+            {
+                const float u = powerSumDb (levels, 0, kNumHonkSections - 1)
+                              - (lowLevel + presenceLevel) / 2.0f - profile.honk - 2.0f;
+                target = -std::min (0.6f * std::max (u, 0.0f), kMaxDipDb) * resonance * amount;
+            }
+        }
+
+        float& gain = dynGainDb[kHonkMove];
+        const float tau = gain > target ? 0.02f : 0.15f;
+
+        if (smoothDynamicGain (gain, dynAppliedDb[kHonkMove], target, tickCoefficient (tau, sampleRate)))
+            setSection (kHonkSlot, makePeakingBiquad (gridCentreHz (activeHonkBand), 0.9, gain, sampleRate));
+    }
+
+    // Presence: a deficit against the learned presence balance, tracked per sung phrase.
+    {
+        if (gated)
+        {
+            if (silenceSeconds > kPhraseGapSeconds)
+                phraseSeconds = 0.0f;
+
+            silenceSeconds = 0.0f;
+            phraseSeconds += dt;
+            const float tau = phraseSeconds < kPhraseStartSeconds ? 0.08f : 0.25f;
+            const float deficit = profile.pvc - ratioDb (bands.presenceEnv, bands.totalEnv);
+            presenceTracker += (deficit - presenceTracker) * tickCoefficient (tau, sampleRate);
+        }
+        else
+        {
+            silenceSeconds += dt;
+
+            if (silenceSeconds > kPhraseGapSeconds)
+                presenceTracker += (0.0f - presenceTracker) * tickCoefficient (0.3f, sampleRate);
+        }
+
+        const float target = amount > 0.0f
+                               ? std::min (std::max (presenceTracker - 1.0f, 0.0f), kMaxPresenceDb) * clarity * amount
+                               : 0.0f;
+
+        float& gain = dynGainDb[kPresenceMove];
+        const float tau = target > gain ? 0.06f : 0.3f;
+
+        if (smoothDynamicGain (gain, dynAppliedDb[kPresenceMove], target, tickCoefficient (tau, sampleRate)))
+            setSection (kPresenceSlot, makePeakingBiquad (gridCentreHz (kPresenceGridPoint), 0.7, gain, sampleRate));
+    }
+
+    // Air: lifts a sung line and backs off at once when the top gets brighter than usual.
+    {
+        float target = 0.0f;
+
+        if (gated)
+        {
+            const float r = (ratioDb (bands.airEnv, bands.bodyEnv) - profile.bright - 3.0f) / 9.0f;
+            target = air * kMaxAirDb * amount * (1.0f - std::clamp (r, 0.0f, 1.0f));
+        }
+
+        float& gain = dynGainDb[kAirMove];
+        const float tau = gain > target ? 0.001f : 0.04f;
+
+        if (smoothDynamicGain (gain, dynAppliedDb[kAirMove], target, tickCoefficient (tau, sampleRate)))
+            setSection (kAirSlot, makeHighShelfBiquad (kAirShelfHz, 0.7, gain, sampleRate));
+    }
+}
+
+void VandelProcessor::updateRingNotches (float resonance, bool force) noexcept
+{
+    if (! force && std::abs (resonance - lastRingResonance) < kRingResonanceStep)
+        return;
+
+    lastRingResonance = resonance;
+
+    for (int i = 0; i < kMaxRings; ++i)
+    {
+        const auto& ring = activeProfile.rings[i];
+        const bool inUse = activeProfile.ringsSet && i < activeProfile.ringCount && ring.freq > 0.0f;
+
+        BiquadCoeffs coeffs;
+        float cut = 0.0f;
+
+        if (inUse)
+        {
+            const float g = ring.gainDb;
+            const float weight = std::clamp ((g - 3.0f) / 2.5f, 0.3f, 1.0f);
+            const float depth = g * 1.3f * weight * resonance / 0.6f;
+            cut = -std::min (depth, kMaxRingCutDb);
+            coeffs = makePeakingBiquad (ring.freq, kRingNotchQ, cut, sampleRate);
+        }
+
+        for (auto& channel : chain)
+            channel[kFirstRingSlot + i].setCoefficients (coeffs);
+
+        display.ringFreqHz[i].store (inUse ? ring.freq : 0.0f);
+        display.ringGainDb[i].store (cut);
+    }
+}

@@ -1,0 +1,34 @@
+#include "LiveMoves.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr float kSettleDb = 0.02f;
+constexpr float kRedesignDb = 0.05f;
+constexpr float kTickSamples = 16.0f;
+} // namespace
+
+bool smoothDynamicGain (float& gainDb, float& appliedDb, float target, float coef) noexcept
+{
+    gainDb += (target - gainDb) * coef;
+
+    // A released move settles at exactly 0 so its section ends up as a true unity.
+    if (juce::exactlyEqual (target, 0.0f) && std::abs (gainDb) < kSettleDb)
+        gainDb = 0.0f;
+
+    if (std::abs (gainDb - appliedDb) > kRedesignDb || (juce::exactlyEqual (gainDb, 0.0f) && ! juce::exactlyEqual (appliedDb, 0.0f)))
+    {
+        appliedDb = gainDb;
+        return true;
+    }
+
+    return false;
+}
+
+float tickCoefficient (float tau, double sampleRate) noexcept
+{
+    return 1.0f - std::exp (-kTickSamples / ((float) sampleRate * tau));
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// An applied gain far from any real one: the live section is redesigned at the next tick.
+constexpr float kForceRedesignDb = 1000.0f;
+
+// One smoothing step of a live gain; true when its section must be redesigned.
+bool smoothDynamicGain (float& gainDb, float& appliedDb, float target, float coef) noexcept;
+
+// One-pole coefficient of a time constant of tau seconds at one step per control tick.
+float tickCoefficient (float tau, double sampleRate) noexcept;

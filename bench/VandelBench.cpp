@@ -11,10 +11,11 @@ namespace
 constexpr double kTakeSeconds = 20.0;
 constexpr double kMaxLearnSeconds = 120.0;
 
+std::map<double, juce::AudioBuffer<float>> takes;
+
 // A voice with everything the analysers look at: phrases, breath, sibilants and a ring.
 const juce::AudioBuffer<float>& takeAt (double rate)
 {
-    static std::map<double, juce::AudioBuffer<float>> takes;
     auto& take = takes[rate];
 
     if (take.getNumSamples() == 0)
@@ -57,45 +58,50 @@ struct Feeder
     int position = 0;
 };
 
-// The saved state after learning the take to the end (or as far as the engine gets).
-const juce::MemoryBlock& learnedStateAt (double rate, int blockSize)
+// A prepared processor with its input; with learnFirst it has learned the take to the end first
+// (or as far as the engine gets).
+struct BenchProcessor
 {
-    static std::map<double, juce::MemoryBlock> states;
-    auto& state = states[rate];
-
-    if (state.isEmpty())
+    BenchProcessor (double rate, int blockSize, bool learnFirst) : feed (rate, blockSize)
     {
-        VandelProcessor p;
-        p.prepareToPlay (rate, blockSize);
-        Feeder feed (rate, blockSize);
+        processor.prepareToPlay (rate, blockSize);
 
-        for (int64_t done = 0; done < (int64_t) (kMaxLearnSeconds * rate); done += blockSize)
+        for (int64_t done = 0; learnFirst && done < (int64_t) (kMaxLearnSeconds * rate); done += blockSize)
         {
-            feed.processBlock (p);
+            feed.processBlock (processor);
 
-            if (p.activeProfile.learnedSec >= kLearnSeconds && p.activeProfile.ringsSet)
+            if (processor.activeProfile.learnedSec >= kLearnSeconds && processor.activeProfile.ringsSet)
                 break;
         }
-
-        p.getStateInformation (state);
     }
 
-    return state;
+    VandelProcessor processor;
+    Feeder feed;
+};
+
+// Learned processors are kept for every run of the same configuration, so the learning is paid once.
+std::map<std::pair<double, int>, std::unique_ptr<BenchProcessor>> learnedProcessors;
+
+BenchProcessor& learnedAt (double rate, int blockSize)
+{
+    auto& entry = learnedProcessors[{ rate, blockSize }];
+
+    if (entry == nullptr)
+        entry = std::make_unique<BenchProcessor> (rate, blockSize, true);
+
+    return *entry;
 }
 
 void processOneSecond (benchmark::State& state, double rate, int blockSize, bool learned)
 {
-    VandelProcessor p;
+    std::unique_ptr<BenchProcessor> fresh;
 
-    if (learned)
-    {
-        const auto& saved = learnedStateAt (rate, blockSize);
-        p.setStateInformation (saved.getData(), (int) saved.getSize());
-    }
+    if (! learned)
+        fresh = std::make_unique<BenchProcessor> (rate, blockSize, false);
 
-    p.prepareToPlay (rate, blockSize);
-    Feeder feed (rate, blockSize);
-    feed.processBlock (p);   // takes a restored voice over
+    auto& bench = learned ? learnedAt (rate, blockSize) : *fresh;
+    auto& p = bench.processor;
+    auto& feed = bench.feed;
 
     const int blocksPerSecond = (int) std::ceil (rate / blockSize);
 
@@ -138,5 +144,9 @@ int main (int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    // Before JUCE shuts down.
+    learnedProcessors.clear();
+    takes.clear();
     return 0;
 }

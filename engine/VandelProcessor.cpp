@@ -188,9 +188,9 @@ void VandelProcessor::processVoice (juce::AudioBuffer<float>& buffer) noexcept
         lastRingResonance = -1.0f;
     }
 
-    if (auto* playHead = getPlayHead())
+    if (auto* host = getPlayHead())
     {
-        if (const auto position = playHead->getPosition())
+        if (const auto position = host->getPosition())
         {
             const bool playing = position->getIsPlaying();
 

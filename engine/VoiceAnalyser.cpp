@@ -1,6 +1,453 @@
 #include "VoiceAnalyser.h"
 
-void VoiceAnalyser::prepare (double) { reset(); }
-void VoiceAnalyser::reset() noexcept { voicedSeconds = 0.0; }
-void VoiceAnalyser::pushSample (float) noexcept {}
-int VoiceAnalyser::findRings (VoiceProfile::Ring*) noexcept { return 0; }
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+constexpr double kLevelFloorDb = -55.0;
+constexpr double kLevelBelowPeakDb = 30.0;
+constexpr double kPeakFallDbPerSecond = 6.0;
+constexpr float kUnvoicedClarityLimit = 0.35f;
+constexpr float kVoicedClarity = 0.85f;
+constexpr float kVoicedLowHz = 70.0f;
+constexpr float kVoicedHighHz = 1100.0f;
+constexpr double kRefLowHz = 500.0;
+constexpr double kRefHighHz = 10000.0;
+constexpr double kRingHighHz = 8000.0;
+constexpr double kHarmonicTopHz = 10400.0;
+constexpr double kMinPeakOverFloorDb = 10.0;
+constexpr int kHarmonicCapacity = 256;
+constexpr int kRowScratchCapacity = 68;
+constexpr int kMinUnvoicedFrames = 30;
+constexpr int kMinUsableRows = 6;
+constexpr int kMinNeighbours = 6;
+constexpr int kNeighbourReach = 16;
+constexpr double kNoProminence = -99.0;
+constexpr double kMinUnvoicedProminence = 3.0;
+constexpr double kMinVoicedSupport = 1.0;
+constexpr double kVoicedSupportCap = 8.0;
+constexpr double kVoicedSupportWeight = 0.75;
+constexpr double kMinRingScore = 7.0;
+
+void fillPeriodicHann (std::vector<float>& window, int length)
+{
+    window.resize ((size_t) length);
+    const float twoPi = 2.0f * std::numbers::pi_v<float>;
+
+    for (int i = 0; i < length; ++i)
+        window[(size_t) i] = 0.5f - 0.5f * std::cos (twoPi * (float) i / (float) length);
+}
+
+// Element of rank n/2 in ascending order (the upper median for even n), found in place.
+double upperMedian (std::vector<double>& values) noexcept
+{
+    const auto mid = values.begin() + (std::ptrdiff_t) (values.size() / 2);
+    std::nth_element (values.begin(), mid, values.end());
+    return *mid;
+}
+
+double ringBinHz (int bin) noexcept
+{
+    return kRingLowHz * std::pow (2.0, (double) bin / kRingBinsPerOctave);
+}
+} // namespace
+
+VoiceAnalyser::~VoiceAnalyser() = default;
+
+void VoiceAnalyser::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    const int order = newSampleRate > 60000.0 ? 13 : 12;
+    fftSize = 1 << order;
+    halfSize = fftSize / 2;
+    const int N = fftSize;
+
+    fullFft = std::make_unique<juce::dsp::FFT> (order);
+    halfFft = std::make_unique<juce::dsp::FFT> (order - 1);
+
+    fillPeriodicHann (fullWindow, N);
+    fillPeriodicHann (halfWindow, N / 2);
+
+    const size_t historySize = (size_t) (N / kHistoryHop + 2);
+    inputRing.assign ((size_t) N, 0.0f);
+    clarityHistory.assign (historySize, 0.0f);
+    pitchHistory.assign (historySize, 0.0f);
+    fftBuffer.assign ((size_t) (2 * N), 0.0f);
+    power.assign ((size_t) (N / 2), 0.0);
+
+    numBins = (int) std::lround (kRingBinsPerOctave * std::log2 (kRingHighHz / kRingLowHz)) + 1;
+
+    // A band whose range starts above the last bin below half the rate has no bins to average.
+    const double halfBinHz = newSampleRate / (N / 2);
+    unvoicedBandCount = 0;
+
+    while (unvoicedBandCount < numBins)
+    {
+        const double fc = ringBinHz (unvoicedBandCount);
+        const int a = std::max (1, (int) (fc * std::pow (2.0, -1.0 / 96.0) / halfBinHz));
+        const int b = std::min ((int) (fc * std::pow (2.0, 1.0 / 96.0) / halfBinHz) + 1, N / 4 - 1);
+
+        if (a > b)
+            break;
+
+        ++unvoicedBandCount;
+    }
+
+    pitch.prepare (newSampleRate);
+
+    const auto bins = (size_t) numBins;
+    unvoicedMean.assign (bins, 0.0);
+    voicedMedian.assign (bins, 0.0);
+    unvoicedProminence.assign (bins, 0.0);
+    voicedProminence.assign (bins, 0.0);
+    unvoicedValid.assign (bins, 0);
+    voicedValid.assign (bins, 0);
+    unvoicedSum.assign (bins, 0.0);
+    excessSum.assign ((size_t) kPitchRows * bins, 0.0);
+    excessCount.assign ((size_t) kPitchRows * bins, 0.0);
+
+    rowScratch.clear();
+    rowScratch.reserve ((size_t) kPitchRows);
+    medianScratch.clear();
+    medianScratch.reserve ((size_t) kRowScratchCapacity);
+    harmonics.clear();
+    harmonics.reserve ((size_t) kHarmonicCapacity);
+    neighbourLevels.clear();
+    neighbourLevels.reserve ((size_t) kHarmonicCapacity);
+
+    reset();
+}
+
+void VoiceAnalyser::reset() noexcept
+{
+    std::fill (unvoicedSum.begin(), unvoicedSum.end(), 0.0);
+    unvoicedFrames = 0;
+    std::fill (excessSum.begin(), excessSum.end(), 0.0);
+    std::fill (excessCount.begin(), excessCount.end(), 0.0);
+    unvoicedPeakDb = -120.0;
+    voicedPeakDb = -120.0;
+    writePos = 0;
+    unvoicedHopCounter = 0;
+    voicedHopCounter = 0;
+    historyIndex = 0;
+    historyCounter = 0;
+    voicedSeconds = 0.0;
+    std::fill (std::begin (pitchHistogram), std::end (pitchHistogram), 0.0);
+    std::fill (inputRing.begin(), inputRing.end(), 0.0f);
+    std::fill (clarityHistory.begin(), clarityHistory.end(), 0.0f);
+    std::fill (pitchHistory.begin(), pitchHistory.end(), 0.0f);
+    pitch.reset();
+}
+
+void VoiceAnalyser::pushSample (float x) noexcept
+{
+    pitch.pushSample (x);
+
+    if (++historyCounter >= kHistoryHop)
+    {
+        historyCounter = 0;
+        clarityHistory[(size_t) historyIndex] = pitch.pitchClarity;
+        pitchHistory[(size_t) historyIndex] = pitch.f0;
+        historyIndex = (historyIndex + 1) % (int) clarityHistory.size();
+    }
+
+    inputRing[(size_t) writePos] = x;
+    writePos = (writePos + 1) % fftSize;
+
+    if (++unvoicedHopCounter >= fftSize / 8)
+    {
+        unvoicedHopCounter = 0;
+        analyseUnvoicedFrame();
+    }
+
+    if (++voicedHopCounter >= fftSize / 4)
+    {
+        voicedHopCounter = 0;
+        analyseVoicedFrame();
+    }
+}
+
+double VoiceAnalyser::windowFrame (int length, const std::vector<float>& window) noexcept
+{
+    const int N = fftSize;
+    const int start = N - length + writePos;
+    double sumSquares = 0.0;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const float s = inputRing[(size_t) ((start + i) % N)];
+        fftBuffer[(size_t) i] = s * window[(size_t) i];
+        sumSquares += (double) s * (double) s;
+    }
+
+    std::fill (fftBuffer.begin() + length, fftBuffer.end(), 0.0f);
+    return 10.0 * std::log10 (sumSquares / length + 1e-20);
+}
+
+double VoiceAnalyser::powerSpectrum (int length, double binHz) noexcept
+{
+    double ref = 0.0;
+
+    for (int i = 1; i < length / 2; ++i)
+    {
+        const double magnitude = (double) fftBuffer[(size_t) i];
+        power[(size_t) i] = magnitude * magnitude;
+        const double hz = i * binHz;
+
+        if (hz > kRefLowHz && hz < kRefHighHz)
+            ref += power[(size_t) i];
+    }
+
+    return ref;
+}
+
+void VoiceAnalyser::analyseUnvoicedFrame() noexcept
+{
+    const int N = fftSize;
+    const double level = windowFrame (N / 2, halfWindow);
+    unvoicedPeakDb = std::max (unvoicedPeakDb - (N / 8) * kPeakFallDbPerSecond / sampleRate, level);
+
+    if (level < kLevelFloorDb || level < unvoicedPeakDb - kLevelBelowPeakDb)
+        return;
+
+    // Any clear pitch during the frame's span makes it voiced sound, not breath or consonant.
+    const int historySize = (int) clarityHistory.size();
+    float clearest = 0.0f;
+
+    for (int back = 1; back <= N / 128; ++back)
+        clearest = std::max (clearest, clarityHistory[(size_t) ((historyIndex - back + historySize) % historySize)]);
+
+    if (clearest > kUnvoicedClarityLimit)
+        return;
+
+    halfFft->performFrequencyOnlyForwardTransform (fftBuffer.data(), true);
+    const double binHz = sampleRate / (N / 2);
+    const double ref = powerSpectrum (N / 2, binHz);
+
+    if (ref <= 0.0)
+        return;
+
+    const double lowEdge = std::pow (2.0, -1.0 / 96.0);
+    const double highEdge = std::pow (2.0, 1.0 / 96.0);
+
+    for (int j = 0; j < unvoicedBandCount; ++j)
+    {
+        const double fc = ringBinHz (j);
+        const int a = std::max (1, (int) (fc * lowEdge / binHz));
+        const int b = std::min ((int) (fc * highEdge / binHz) + 1, N / 4 - 1);
+        double sum = 0.0;
+
+        for (int i = a; i <= b; ++i)
+            sum += power[(size_t) i];
+
+        const double mean = sum / (b - a + 1);
+        unvoicedSum[(size_t) j] += 10.0 * std::log10 (mean / ref + 1e-30);
+    }
+
+    ++unvoicedFrames;
+}
+
+void VoiceAnalyser::analyseVoicedFrame() noexcept
+{
+    const int N = fftSize;
+    const double level = windowFrame (N, fullWindow);
+    voicedPeakDb = std::max (voicedPeakDb - (N / 4) * kPeakFallDbPerSecond / sampleRate, level);
+
+    if (level < kLevelFloorDb || level < voicedPeakDb - kLevelBelowPeakDb)
+        return;
+
+    // The entry written half a frame before the frame's last sample.
+    const int historySize = (int) clarityHistory.size();
+    const int centre = ((historyIndex - (N / 128 + 1)) % historySize + historySize) % historySize;
+    const float clarity = clarityHistory[(size_t) centre];
+    const float f0 = pitchHistory[(size_t) centre];
+
+    if (! (clarity > kVoicedClarity && f0 > kVoicedLowHz && f0 < kVoicedHighHz))
+        return;
+
+    voicedSeconds += (double) (N / 4) / sampleRate;
+
+    const double f = (double) f0;
+    const int histogramBin = std::clamp ((int) std::floor (12.0 * std::log2 (f / kPitchBaseHz)), 0, kPitchHistogramBins - 1);
+    pitchHistogram[histogramBin] += 1.0;
+
+    fullFft->performFrequencyOnlyForwardTransform (fftBuffer.data(), true);
+    const double binHz = sampleRate / N;
+    const double ref = powerSpectrum (N, binHz);
+
+    if (ref <= 0.0)
+        return;
+
+    const int lastBin = N / 2 - 1;
+    harmonics.clear();
+
+    for (int k = 3; k * f < kHarmonicTopHz && (int) harmonics.size() < kHarmonicCapacity; ++k)
+    {
+        const double h = k * f;
+        const int lo = std::max (1, (int) (0.975 * h / binHz));
+        const int hi = std::min ((int) (1.025 * h / binHz) + 1, lastBin);
+
+        // Above half the rate there is nothing to search.
+        if (lo > hi)
+            continue;
+
+        int peakBin = lo;
+
+        for (int i = lo + 1; i <= hi; ++i)
+            if (power[(size_t) i] > power[(size_t) peakBin])
+                peakBin = i;
+
+        const double peakPower = power[(size_t) peakBin];
+        const int floorLo = std::max (1, (int) ((h - f / 2.0) / binHz));
+        const int floorHi = std::min ((int) ((h + f / 2.0) / binHz), lastBin);
+        bool hasFloor = false;
+        double floorPower = 0.0;
+
+        for (int i = floorLo; i <= floorHi; ++i)
+        {
+            if (std::abs (i - peakBin) * binHz > 0.3 * f && (! hasFloor || power[(size_t) i] < floorPower))
+            {
+                floorPower = power[(size_t) i];
+                hasFloor = true;
+            }
+        }
+
+        if (hasFloor && 10.0 * std::log10 (peakPower / (floorPower + 1e-30)) < kMinPeakOverFloorDb)
+            continue;
+
+        harmonics.push_back ({ peakBin * binHz, 10.0 * std::log10 (peakPower / ref + 1e-30) });
+    }
+
+    const int row = std::clamp ((int) std::lround (12.0 * std::log2 (f / kPitchBaseHz)), 0, kPitchRows - 1);
+    const int numPeaks = (int) harmonics.size();
+
+    for (int p = 0; p < numPeaks; ++p)
+    {
+        const auto& peak = harmonics[(size_t) p];
+
+        if (peak.freqHz < kRingLowHz || peak.freqHz > kRingHighHz)
+            continue;
+
+        neighbourLevels.clear();
+
+        for (int q = 0; q < numPeaks; ++q)
+            if (q != p && std::abs (std::log2 (harmonics[(size_t) q].freqHz / peak.freqHz)) < 1.0 / 3.0)
+                neighbourLevels.push_back (harmonics[(size_t) q].levelDb);
+
+        if (neighbourLevels.size() < 2)
+            continue;
+
+        const double median = upperMedian (neighbourLevels);
+        const int column = (int) std::lround (kRingBinsPerOctave * std::log2 (peak.freqHz / kRingLowHz));
+
+        if (column < 0 || column >= numBins)
+            continue;
+
+        const auto cell = (size_t) (row * numBins + column);
+        excessSum[cell] += peak.levelDb - median;
+        excessCount[cell] += 1.0;
+    }
+}
+
+void VoiceAnalyser::detrendByNeighbourMedian (const std::vector<double>& values, const std::vector<uint8_t>& valid,
+                                              std::vector<double>& out) noexcept
+{
+    std::fill (out.begin(), out.begin() + numBins, kNoProminence);
+
+    for (int b = 0; b < numBins; ++b)
+    {
+        if (valid[(size_t) b] == 0)
+            continue;
+
+        medianScratch.clear();
+
+        for (int d = 2; d <= kNeighbourReach; ++d)
+        {
+            for (const int n : { b - d, b + d })
+                if (n >= 0 && n < numBins && valid[(size_t) n] != 0)
+                    medianScratch.push_back (values[(size_t) n]);
+        }
+
+        if ((int) medianScratch.size() >= kMinNeighbours)
+            out[(size_t) b] = values[(size_t) b] - upperMedian (medianScratch);
+    }
+}
+
+int VoiceAnalyser::findRings (VoiceProfile::Ring* rings) noexcept
+{
+    const auto bins = (size_t) numBins;
+    std::fill (voicedMedian.begin(), voicedMedian.end(), 0.0);
+    std::fill (voicedValid.begin(), voicedValid.end(), (uint8_t) 0);
+
+    for (int b = 0; b < numBins; ++b)
+        unvoicedValid[(size_t) b] = (unvoicedFrames > kMinUnvoicedFrames && b < unvoicedBandCount) ? 1 : 0;
+
+    for (int b = 0; b < numBins; ++b)
+    {
+        unvoicedMean[(size_t) b] = unvoicedFrames > 0 ? unvoicedSum[(size_t) b] / unvoicedFrames : 0.0;
+
+        rowScratch.clear();
+
+        for (int r = 0; r < kPitchRows; ++r)
+        {
+            double sum = 0.0, count = 0.0;
+
+            for (int c = std::max (0, b - 1); c <= std::min (numBins - 1, b + 1); ++c)
+            {
+                sum += excessSum[(size_t) r * bins + (size_t) c];
+                count += excessCount[(size_t) r * bins + (size_t) c];
+            }
+
+            if (count >= 3.0)
+                rowScratch.push_back (sum / count);
+        }
+
+        if ((int) rowScratch.size() >= kMinUsableRows)
+        {
+            voicedValid[(size_t) b] = 1;
+            voicedMedian[(size_t) b] = upperMedian (rowScratch);
+        }
+    }
+
+    detrendByNeighbourMedian (unvoicedMean, unvoicedValid, unvoicedProminence);
+    detrendByNeighbourMedian (voicedMedian, voicedValid, voicedProminence);
+
+    int count = 0;
+
+    for (int k = 1; k <= numBins - 2; ++k)
+    {
+        const double c = unvoicedProminence[(size_t) k];
+
+        if (c < kMinUnvoicedProminence || c < unvoicedProminence[(size_t) k - 1] || c < unvoicedProminence[(size_t) k + 1])
+            continue;
+
+        double d = kNoProminence;
+
+        for (int m = std::max (0, k - 2); m <= std::min (numBins - 1, k + 2); ++m)
+            d = std::max (d, voicedProminence[(size_t) m]);
+
+        if (d < kMinVoicedSupport || kVoicedSupportWeight * std::min (d, kVoicedSupportCap) + c < kMinRingScore)
+            continue;
+
+        const VoiceProfile::Ring candidate { (float) ringBinHz (k), (float) c };
+
+        // Kept strongest first; at equal strength the lower bin stays ahead.
+        int position = 0;
+
+        while (position < count && rings[position].gainDb >= candidate.gainDb)
+            ++position;
+
+        if (position >= kMaxRings)
+            continue;
+
+        for (int i = std::min (count, kMaxRings - 1); i > position; --i)
+            rings[i] = rings[i - 1];
+
+        rings[position] = candidate;
+        count = std::min (count + 1, kMaxRings);
+    }
+
+    return count;
+}

@@ -1,20 +1,90 @@
 #pragma once
 
+#include <juce_dsp/juce_dsp.h>
+
+#include "PitchDetector.h"
 #include "VoiceProfile.h"
 
-// Pitch track, unvoiced spectrum and harmonic-excess evidence for ring finding.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+constexpr int kRingBinsPerOctave = 48;
+constexpr double kRingLowHz = 1000.0;
+constexpr int kPitchRows = 60;
+constexpr int kPitchHistogramBins = 66;
+constexpr double kPitchBaseHz = 70.0;
+constexpr int kHistoryHop = 64;
+
+// Pitch track, unvoiced spectrum and harmonic-excess evidence gathered while learning,
+// and the ring search over them.
 class VoiceAnalyser
 {
 public:
     VoiceAnalyser() = default;
+    ~VoiceAnalyser();
 
-    void prepare (double sampleRate);
+    void prepare (double newSampleRate);
     void reset() noexcept;
     void pushSample (float x) noexcept;
 
-    // Rings found in the evidence, strongest first; returns how many were written.
+    // Rings found in the evidence, strongest first, into a list of kMaxRings zeroed entries;
+    // returns how many were written.
     int findRings (VoiceProfile::Ring* rings) noexcept;
 
+    // Each valid bin's value minus the median of its valid neighbours 2..16 bins away; -99 elsewhere.
+    void detrendByNeighbourMedian (const std::vector<double>& values, const std::vector<uint8_t>& valid,
+                                   std::vector<double>& out) noexcept;
+
+    double windowFrame (int length, const std::vector<float>& window) noexcept;
+    double powerSpectrum (int length, double binHz) noexcept;
+    void analyseUnvoicedFrame() noexcept;
+    void analyseVoicedFrame() noexcept;
+
+    struct HarmonicPeak
+    {
+        double freqHz = 0.0;
+        double levelDb = 0.0;
+    };
+
+    double sampleRate = 48000.0;
+    int fftSize = 4096;
+    int halfSize = 2048;
+    int numBins = 145;
+    std::unique_ptr<juce::dsp::FFT> halfFft;
+    std::unique_ptr<juce::dsp::FFT> fullFft;
+    std::vector<float> halfWindow;
+    std::vector<float> fullWindow;
+    std::vector<float> inputRing;
+    std::vector<float> clarityHistory;
+    std::vector<float> pitchHistory;
+    std::vector<float> fftBuffer;
+    std::vector<double> power;
+    std::vector<double> unvoicedSum;
+    std::vector<double> excessSum;
+    std::vector<double> excessCount;
+    std::vector<HarmonicPeak> harmonics;
+    std::vector<double> neighbourLevels;
+    std::vector<double> unvoicedMean;
+    std::vector<double> voicedMedian;
+    std::vector<double> unvoicedProminence;
+    std::vector<double> voicedProminence;
+    std::vector<double> rowScratch;
+    std::vector<double> medianScratch;
+    std::vector<uint8_t> unvoicedValid;
+    std::vector<uint8_t> voicedValid;
+    int unvoicedFrames = 0;
+    int writePos = 0;
+    int unvoicedHopCounter = 0;
+    int voicedHopCounter = 0;
+    int historyIndex = 0;
+    int historyCounter = 0;
+    double unvoicedPeakDb = -120.0;
+    double voicedPeakDb = -120.0;
     double voicedSeconds = 0.0;
-    double pitchHistogram[66] {};
+    double pitchHistogram[kPitchHistogramBins] {};
+    PitchDetector pitch;
+
+    // Bands whose bin range lies below half the rate; at very low rates the top bands have none.
+    int unvoicedBandCount = 145;
 };

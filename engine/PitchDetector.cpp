@@ -1,0 +1,163 @@
+#include "PitchDetector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+constexpr double kTargetRate = 11025.0;
+constexpr int kRingMask = kPitchRingSize - 1;
+} // namespace
+
+void PitchDetector::prepare (double sampleRate)
+{
+    decimation = std::max (1, (int) std::lround (sampleRate / kTargetRate));
+    rate = sampleRate / decimation;
+
+    const double w = 2.0 * std::numbers::pi * 0.4 * rate / sampleRate;
+    const double alpha = std::sin (w) / 1.414;
+    const double a0 = 1.0 + alpha;
+    const double cw = std::cos (w);
+
+    BiquadCoeffs lp;
+    lp.b0 = (1.0 - cw) / 2.0 / a0;
+    lp.b1 = (1.0 - cw) / a0;
+    lp.b2 = lp.b0;
+    lp.a1 = -2.0 * cw / a0;
+    lp.a2 = (1.0 - alpha) / a0;
+    lowpassA.setCoefficients (lp);
+    lowpassB.setCoefficients (lp);
+
+    windowLength = (int) std::lround (0.032 * rate);
+    minLag = std::max (2, (int) std::floor (rate / 1000.0));
+    maxLag = std::min ((int) std::ceil (rate / 70.0), windowLength - 8);
+    hop = std::max (1, (int) std::lround (0.005 * rate));
+
+    ring.assign ((size_t) kPitchRingSize, 0.0f);
+    frame.assign ((size_t) std::max (windowLength, 1), 0.0f);
+
+    // Positive stretches alternate with negative ones, so there are never more key maxima than lags.
+    keyMaxima.clear();
+    keyMaxima.reserve ((size_t) std::max (maxLag - minLag + 2, 1));
+
+    reset();
+}
+
+void PitchDetector::reset() noexcept
+{
+    lowpassA.reset();
+    lowpassB.reset();
+    std::fill (ring.begin(), ring.end(), 0.0f);
+    writeIndex = 0;
+    decimationCounter = 0;
+    hopCounter = 0;
+    pitchClarity = 0.0f;
+    f0 = 0.0f;
+}
+
+void PitchDetector::pushSample (float x) noexcept
+{
+    const double y = lowpassB.process (lowpassA.process ((double) x));
+
+    if (++decimationCounter < decimation)
+        return;
+
+    decimationCounter = 0;
+    ring[(size_t) writeIndex] = (float) y;
+    writeIndex = (writeIndex + 1) & kRingMask;
+
+    if (++hopCounter >= hop)
+    {
+        hopCounter = 0;
+        detect();
+    }
+}
+
+void PitchDetector::detect() noexcept
+{
+    const int W = windowLength;
+    double energy = 0.0;
+
+    for (int i = 0; i < W; ++i)
+    {
+        const float s = ring[(size_t) ((writeIndex - W + i) & kRingMask)];
+        frame[(size_t) i] = s;
+        energy += (double) s * (double) s;
+    }
+
+    pitchClarity = 0.0f;
+    f0 = 0.0f;
+
+    if (energy < W * 1e-9 || minLag > maxLag)
+        return;
+
+    auto sq = [this] (int i) { const double s = (double) frame[(size_t) i]; return s * s; };
+
+    double m = 2.0 * energy;
+
+    for (int k = 0; k <= minLag - 2; ++k)
+        m -= sq (k) + sq (W - 1 - k);
+
+    // Key maxima: the peak of each stretch where the function is not negative. A stretch that
+    // begins at the first lag and only falls from there is the tail of the lag-0 peak, not a period.
+    keyMaxima.clear();
+    bool inStretch = false;
+    int stretchStart = 0;
+    KeyMaximum stretchPeak;
+    float largest = 0.0f;
+
+    auto closeStretch = [&]
+    {
+        if (stretchStart == minLag && stretchPeak.lag == minLag)
+            return;
+
+        keyMaxima.push_back (stretchPeak);
+        largest = std::max (largest, stretchPeak.value);
+    };
+
+    for (int t = minLag; t <= maxLag; ++t)
+    {
+        m -= sq (t - 1) + sq (W - t);
+
+        double r = 0.0;
+
+        for (int j = 0; j < W - t; ++j)
+            r += (double) frame[(size_t) j] * (double) frame[(size_t) (j + t)];
+
+        const float n = m > 1e-12 ? (float) (2.0 * r / m) : 0.0f;
+
+        if (n < 0.0f)
+        {
+            if (inStretch)
+                closeStretch();
+
+            inStretch = false;
+            continue;
+        }
+
+        if (! inStretch)
+        {
+            inStretch = true;
+            stretchStart = t;
+            stretchPeak = { t, n };
+        }
+        else if (n > stretchPeak.value)
+        {
+            stretchPeak = { t, n };
+        }
+    }
+
+    if (inStretch)
+        closeStretch();
+
+    for (const auto& key : keyMaxima)
+    {
+        if (key.value >= kKeyMaximumThreshold * largest)
+        {
+            pitchClarity = std::clamp (key.value, 0.0f, 1.0f);
+            f0 = (float) (rate / key.lag);
+            return;
+        }
+    }
+}

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+#include "ProcessorDriver.h"
+#include "VoiceFixture.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace vandel::test;
+
+namespace
+{
+struct Learned
+{
+    VoiceProfile profile;
+    double voicedSeconds = 0.0;
+};
+
+// A sung take with breath between phrases, long enough for 30 s of voiced frames.
+VoiceSettings take (VoiceSettings s, double resonanceHz, bool sibilants)
+{
+    s.breathDbfs = -45.0;
+    s.resonanceHz = resonanceHz;
+    s.resonanceDb = 9.0;
+    s.sibilants = sibilants;
+    return s;
+}
+
+Learned learn (const VoiceSettings& settings)
+{
+    VandelProcessor processor;
+    processor.prepareToPlay (settings.sampleRate, 512);
+    const auto samples = renderVoice (settings);
+    processSignal (processor, samples.data(), (int) samples.size(), 512);
+    return { processor.activeProfile, processor.voice.voicedSeconds };
+}
+
+double binsBetween (double a, double b) { return 48.0 * std::log2 (a / b); }
+
+void expectPitchRangeBracketsTheNotes (const VoiceProfile& p, const VoiceSettings& s)
+{
+    const auto [lowest, highest] = std::minmax_element (s.notesHz.begin(), s.notesHz.end());
+    const double semitone = std::pow (2.0, 1.0 / 12.0);
+    EXPECT_GE (p.pitchLo, *lowest / semitone);
+    EXPECT_LE (p.pitchHi, *highest * semitone);
+    EXPECT_LT (p.pitchLo, p.pitchHi);
+}
+
+struct Case
+{
+    VoiceSettings voice;
+    double resonanceHz;
+    bool sibilants;
+};
+} // namespace
+
+TEST (RingSearchVoice, AddedResonanceBecomesTheOnlyRing)
+{
+    // Resonances between harmonics of the sung notes (196 to 330 Hz).
+    const Case cases[] = {
+        { neutralVoice (48000.0, 48.0), 1895.0, false },
+        { darkVoice (44100.0, 48.0), 2801.0, true },
+        { neutralVoice (96000.0, 48.0), 4035.0, true },
+        { darkVoice (22050.0, 48.0), 4774.0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto settings = take (c.voice, c.resonanceHz, c.sibilants);
+        const auto learned = learn (settings);
+        const auto& p = learned.profile;
+        SCOPED_TRACE (testing::Message() << settings.sampleRate << " Hz rate, ring at " << c.resonanceHz << " Hz");
+
+        ASSERT_TRUE (p.ringsSet);
+        EXPECT_GE (learned.voicedSeconds, 30.0);
+        EXPECT_LT (learned.voicedSeconds, 30.1); // no longer fed once the rings are set
+        ASSERT_GE (p.ringCount, 1);
+
+        for (int i = 0; i < p.ringCount; ++i)
+        {
+            EXPECT_LE (std::abs (binsBetween (p.rings[i].freq, c.resonanceHz)), 1.0) << "ring " << p.rings[i].freq;
+            EXPECT_GE (p.rings[i].gainDb, 3.0f);
+        }
+
+        for (int i = p.ringCount; i < kMaxRings; ++i)
+            EXPECT_EQ (p.rings[i].freq, 0.0f);
+
+        expectPitchRangeBracketsTheNotes (p, settings);
+    }
+}
+
+TEST (RingSearchVoice, VoiceWithoutResonanceHasNoRings)
+{
+    for (const auto& voice : { neutralVoice (48000.0, 48.0), darkVoice (44100.0, 48.0) })
+    {
+        const auto settings = take (voice, 0.0, true);
+        const auto learned = learn (settings);
+        SCOPED_TRACE (settings.sampleRate);
+
+        ASSERT_TRUE (learned.profile.ringsSet);
+        EXPECT_GE (learned.voicedSeconds, 30.0);
+        EXPECT_EQ (learned.profile.ringCount, 0);
+        expectPitchRangeBracketsTheNotes (learned.profile, settings);
+    }
+}
+
+TEST (RingSearchVoice, TooLittleSingingLeavesTheRingsOpen)
+{
+    const auto settings = take (neutralVoice (48000.0, 20.0), 2801.0, false);
+    const auto learned = learn (settings);
+    EXPECT_FALSE (learned.profile.ringsSet);
+    EXPECT_LT (learned.voicedSeconds, 30.0);
+    EXPECT_GT (learned.voicedSeconds, 10.0);
+    EXPECT_EQ (learned.profile.ringCount, 0);
+}

@@ -56,7 +56,9 @@ void expectCorrectionWithinLimits (const VandelProcessor& p)
         const bool guarded = v.pitchLo >= 200.0f && hz > 190.0 && hz < 620.0
                           && hz * std::pow (2.0, 1.0 / 6.0) > v.pitchLo && hz / std::pow (2.0, 1.0 / 6.0) < v.pitchHi;
         if (guarded)
+        {
             EXPECT_GE (response, -2.05) << "band " << i << " near the sung pitch";
+        }
     }
 }
 
@@ -136,9 +138,13 @@ TEST_F (VoiceLearning, ThirtySecondsAreExactly3000VoicedFrames)
 
         const float learned = p.activeProfile.learnedSec;
         if (voicedFrames < 3000)
+        {
             ASSERT_LT (learned, kLearnSeconds) << voicedFrames;
+        }
         else
+        {
             ASSERT_EQ (learned, expected) << voicedFrames;
+        }
     }
 
     EXPECT_GT (voicedFrames, 3200); // singing went on after learning stopped

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "FilterDesign.h"
 #include "ProcessorDriver.h"
 #include "VoiceFixture.h"
 
@@ -111,4 +112,37 @@ TEST (RingSearchVoice, TooLittleSingingLeavesTheRingsOpen)
     EXPECT_LT (learned.voicedSeconds, 30.0);
     EXPECT_GT (learned.voicedSeconds, 10.0);
     EXPECT_EQ (learned.profile.ringCount, 0);
+}
+
+TEST (RingSearchVoice, RingBecomesANotchInTheChain)
+{
+    const auto settings = take (neutralVoice (48000.0, 48.0), 2801.0, true);
+    VandelProcessor processor;
+    processor.prepareToPlay (settings.sampleRate, 512);
+    const auto samples = renderVoice (settings);
+    processSignal (processor, samples.data(), (int) samples.size(), 512);
+
+    const auto& p = processor.activeProfile;
+    ASSERT_TRUE (p.ringsSet);
+    ASSERT_GE (p.ringCount, 1);
+
+    auto ringSectionsDb = [&] (double hz)
+    {
+        double db = 0.0;
+
+        for (int s = 15; s <= 18; ++s)
+        {
+            const auto& b = processor.chain[0][s];
+            db += biquadResponseDb ({ b.b0, b.b1, b.b2, b.a1, b.a2 }, hz, settings.sampleRate);
+        }
+
+        return db;
+    };
+
+    EXPECT_LT (ringSectionsDb (p.rings[0].freq), -3.0);
+    EXPECT_LT (ringSectionsDb (2801.0), -3.0);
+    EXPECT_NEAR (ringSectionsDb (p.rings[0].freq / 2.0), 0.0, 0.3);
+    EXPECT_NEAR (ringSectionsDb (p.rings[0].freq * 2.0), 0.0, 0.3);
+    EXPECT_FLOAT_EQ (processor.display.ringFreqHz[0].load(), p.rings[0].freq);
+    EXPECT_LT (processor.display.ringGainDb[0].load(), -3.0f);
 }

@@ -21,6 +21,17 @@ constexpr int kLowSplitLast = 10;
 constexpr int kHighSplitFirst = 16;
 
 double toDb (double power) noexcept { return 10.0 * std::log10 (power); }
+
+// Sum of v[first..last], in index order.
+double sumOver (const double* v, int first, int last) noexcept
+{
+    double sum = 0.0;
+
+    for (int j = first; j <= last; ++j)
+        sum += v[j];
+
+    return sum;
+}
 } // namespace
 
 void BandAnalyser::prepare (double sampleRate) noexcept
@@ -60,13 +71,11 @@ void BandAnalyser::processSample (double x) noexcept
         energy[j] += p[j];
     }
 
-    double low = 0.0, presence = 0.0, air = 0.0, body = 0.0, all = 0.0;
-
-    for (int j = 2; j <= 7; ++j)    low += p[j];
-    for (int j = 13; j <= 17; ++j)  presence += p[j];
-    for (int j = 17; j <= 20; ++j)  air += p[j];
-    for (int j = 2; j <= 10; ++j)   body += p[j];
-    for (int j = 0; j < kNumGridBands; ++j) all += p[j];
+    const double low = sumOver (p, 2, 7);
+    const double presence = sumOver (p, 13, 17);
+    const double air = sumOver (p, 17, 20);
+    const double body = sumOver (p, 2, 10);
+    const double all = sumOver (p, 0, kNumGridBands - 1);
 
     ++frameCount;
     frameReady = false;
@@ -81,11 +90,9 @@ void BandAnalyser::processSample (double x) noexcept
     if (frameCount < frameLength)
         return;
 
-    double total = 0.0, lowSplit = 0.0, highSplit = 0.0;
-
-    for (int j = 0; j < kNumGridBands; ++j)             total += energy[j];
-    for (int j = 0; j <= kLowSplitLast; ++j)            lowSplit += energy[j];
-    for (int j = kHighSplitFirst; j < kNumGridBands; ++j) highSplit += energy[j];
+    const double total = sumOver (energy, 0, kNumGridBands - 1);
+    const double lowSplit = sumOver (energy, 0, kLowSplitLast);
+    const double highSplit = sumOver (energy, kHighSplitFirst, kNumGridBands - 1);
 
     const double n = (double) frameCount;
     const double level = toDb (sumSquares / n + 1e-20);
@@ -101,10 +108,8 @@ void BandAnalyser::processSample (double x) noexcept
         for (int j = 0; j < kNumGridBands; ++j)
             outputs[j] = (float) toDb (energy[j] / total + 1e-12);
 
-    double lowGroup = 0.0, presenceGroup = 0.0;
-
-    for (int j = 2; j <= 7; ++j)   lowGroup += energy[j];
-    for (int j = 13; j <= 17; ++j) presenceGroup += energy[j];
+    const double lowGroup = sumOver (energy, 2, 7);
+    const double presenceGroup = sumOver (energy, 13, 17);
 
     outputs[kFrameLevelOutput] = (float) level;
     outputs[kLowGroupOutput] = (float) toDb (lowGroup / n + 1e-20);

@@ -42,8 +42,10 @@ GridCurve buildTargetCurve (const float tone[kNumGridBands], float pitchLo, floa
 {
     float diff[kNumGridBands];
 
+    // A band level that is not finite (a damaged restored profile) counts as matching the
+    // reference, so it cannot turn the whole correction into NaN.
     for (int j = 0; j < kNumGridBands; ++j)
-        diff[j] = tone[j] - kVocalReference[j];
+        diff[j] = std::isfinite (tone[j]) ? tone[j] - kVocalReference[j] : 0.0f;
 
     double offsetSum = 0.0;
     int offsetCount = 0;

@@ -28,8 +28,10 @@ void VandelProcessor::learnStep() noexcept
 
     double lowPower = 0.0, presencePower = 0.0;
 
-    for (int j = 2; j <= 7; ++j)   lowPower += std::pow (10.0, (double) outputs[j] / 10.0);
-    for (int j = 13; j <= 17; ++j) presencePower += std::pow (10.0, (double) outputs[j] / 10.0);
+    for (int j = 2; j <= 7; ++j)
+        lowPower += std::pow (10.0, (double) outputs[j] / 10.0);
+    for (int j = 13; j <= 17; ++j)
+        presencePower += std::pow (10.0, (double) outputs[j] / 10.0);
 
     p.lvp += (ratioDb (lowPower, presencePower) - p.lvp) / n;
     p.bright += (powerSumDb (outputs, 17, 20) - powerSumDb (outputs, 2, 10) - p.bright) / n;

@@ -6,19 +6,6 @@
 
 namespace vandel::test
 {
-// A host transport that the test starts and stops.
-struct TestPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing.load());
-        return info;
-    }
-
-    std::atomic<bool> playing { false };
-};
-
 // What the editor's Relearn button does.
 void requestRelearn (VandelProcessor& processor);
 

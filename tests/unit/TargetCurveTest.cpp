@@ -3,6 +3,7 @@
 #include "TargetCurve.h"
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace
@@ -126,4 +127,19 @@ TEST (FindDipBand, PicksTheDeepestCutBelowHalfADecibel)
     EXPECT_EQ (findDipBand (ties, 2, 7, 5), 4);
     ties[6] = -2.5f;
     EXPECT_EQ (findDipBand (ties, 2, 7, 5), 6);
+}
+
+TEST (TargetCurve, NonFiniteBandLevelsLeaveTheCurveFinite)
+{
+    for (const float bad : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN() })
+    {
+        auto tone = referencePlus (0.0f);
+        tone[10] = bad; // an offset band
+        tone[18] = bad;
+        const auto curve = buildTargetCurve (tone.data(), 0.0f, 0.0f);
+
+        for (int j = 0; j < kNumGridBands; ++j)
+            EXPECT_NEAR (curve[(size_t) j], 0.0f, 1e-5f) << bad << " band " << j;
+    }
 }

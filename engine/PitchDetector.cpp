@@ -8,6 +8,7 @@ namespace
 {
 constexpr double kTargetRate = 11025.0;
 constexpr int kRingMask = kPitchRingSize - 1;
+constexpr int kLagsPerPass = 4;
 } // namespace
 
 void PitchDetector::prepare (double sampleRate)
@@ -116,15 +117,10 @@ void PitchDetector::detect() noexcept
         largest = std::max (largest, stretchPeak.value);
     };
 
-    for (int t = minLag; t <= maxLag; ++t)
+    // The lags must be visited in order: m runs on from lag to lag and the stretches follow it.
+    auto visitLag = [&] (int t, double r)
     {
         m -= sq (t - 1) + sq (W - t);
-
-        double r = 0.0;
-
-        for (int j = 0; j < W - t; ++j)
-            r += (double) frame[(size_t) j] * (double) frame[(size_t) (j + t)];
-
         const float n = m > 1e-12 ? (float) (2.0 * r / m) : 0.0f;
 
         if (n < 0.0f)
@@ -133,7 +129,7 @@ void PitchDetector::detect() noexcept
                 closeStretch();
 
             inStretch = false;
-            continue;
+            return;
         }
 
         if (! inStretch)
@@ -146,6 +142,40 @@ void PitchDetector::detect() noexcept
         {
             stretchPeak = { t, n };
         }
+    };
+
+    const float* f = frame.data();
+
+    for (int t0 = minLag; t0 <= maxLag; t0 += kLagsPerPass)
+    {
+        // Several lags per pass give the adder independent chains; each lag still sums in order.
+        const int count = std::min (kLagsPerPass, maxLag - t0 + 1);
+        const int shared = W - (t0 + count - 1);
+        double sums[kLagsPerPass] {};
+
+        if (count == kLagsPerPass)
+        {
+            for (int j = 0; j < shared; ++j)
+            {
+                const double a = (double) f[j];
+
+                for (int q = 0; q < kLagsPerPass; ++q)
+                    sums[q] += a * (double) f[j + t0 + q];
+            }
+        }
+        else
+        {
+            for (int j = 0; j < shared; ++j)
+                for (int q = 0; q < count; ++q)
+                    sums[q] += (double) f[j] * (double) f[j + t0 + q];
+        }
+
+        for (int q = 0; q < count - 1; ++q)
+            for (int j = shared; j < W - (t0 + q); ++j)
+                sums[q] += (double) f[j] * (double) f[j + t0 + q];
+
+        for (int q = 0; q < count; ++q)
+            visitLag (t0 + q, sums[q]);
     }
 
     if (inStretch)

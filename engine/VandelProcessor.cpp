@@ -275,15 +275,29 @@ void VandelProcessor::processVoice (juce::AudioBuffer<float>& buffer) noexcept
 
         const double gain = (double) outputGain.getNextValue();
 
-        for (int c = 0; c < nCh; ++c)
+        if (right != nullptr)
         {
-            float* samples = c == 0 ? left : right;
-            double y = (double) samples[i];
+            // Both channels section by section, so the two chains overlap in the pipeline.
+            double y0 = (double) left[i];
+            double y1 = (double) right[i];
 
             for (const int s : kChainOrder)
-                y = chain[c][s].process (y);
+            {
+                y0 = chain[0][s].process (y0);
+                y1 = chain[1][s].process (y1);
+            }
 
-            samples[i] = (float) (y * gain);
+            left[i] = (float) (y0 * gain);
+            right[i] = (float) (y1 * gain);
+        }
+        else
+        {
+            double y = (double) left[i];
+
+            for (const int s : kChainOrder)
+                y = chain[0][s].process (y);
+
+            left[i] = (float) (y * gain);
         }
     }
 

@@ -1,14 +1,34 @@
 #include "VandelProcessor.h"
+#include "SavedState.h"
 
 void VandelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = apvts.copyState().createXml())
+    VoiceProfile saved;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (profileLock);
+        saved = profileSnapshot;
+    }
+
+    auto tree = apvts.copyState();
+    SavedState::writeProfile (tree, saved);
+
+    if (auto xml = tree.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void VandelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    auto xml = SavedState::parseBlock (data, sizeInBytes, apvts.state.getType());
+
+    if (xml == nullptr)
+        return;
+
+    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto restored = SavedState::readProfile (apvts.copyState());
+
+    const juce::SpinLock::ScopedLockType lock (profileLock);
+    pendingProfile = restored;
+    profileSnapshot = restored;
+    profilePending.store (true);
 }

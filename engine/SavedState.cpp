@@ -1,0 +1,268 @@
+#include "SavedState.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace SavedState
+{
+namespace
+{
+constexpr juce::uint32 kMagic = 0x21324356;
+
+const juce::Identifier kTone { "tone" };
+const juce::Identifier kLvp { "lvp" };
+const juce::Identifier kHonk { "honk" };
+const juce::Identifier kBright { "bright" };
+const juce::Identifier kPvc { "pvc" };
+const juce::Identifier kRings { "rings" };
+const juce::Identifier kRingsSet { "ringsSet" };
+const juce::Identifier kPitchLo { "pitchLo" };
+const juce::Identifier kPitchHi { "pitchHi" };
+const juce::Identifier kLearnedSec { "learnedSec" };
+const juce::Identifier kHonkSec { "honkSec" };
+
+// Splits at every single space: empty text gives no token, doubled spaces give empty tokens.
+juce::StringArray splitAtSpaces (const juce::String& text)
+{
+    juce::StringArray tokens;
+
+    if (text.isEmpty())
+        return tokens;
+
+    auto start = text.getCharPointer();
+
+    for (auto p = start;; ++p)
+    {
+        if (p.isEmpty() || *p == ' ')
+        {
+            tokens.add (juce::String (start, p));
+
+            if (p.isEmpty())
+                break;
+
+            start = p + 1;
+        }
+    }
+
+    return tokens;
+}
+
+float numberProperty (const juce::ValueTree& root, const juce::Identifier& key)
+{
+    return root.hasProperty (key) ? readNumber (root[key].toString()) : 0.0f;
+}
+
+double widened (float value)
+{
+    return (double) value;
+}
+} // namespace
+
+float readNumber (const juce::String& text)
+{
+    const double value = text.getDoubleValue();
+
+    if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
+        return 0.0f;
+
+    return (float) value;
+}
+
+void writeProfile (juce::ValueTree& root, const VoiceProfile& profile)
+{
+    juce::StringArray tone;
+
+    for (float t : profile.tone)
+        tone.add (juce::String (t, 7));
+
+    juce::StringArray rings;
+
+    for (int i = 0; i < profile.ringCount; ++i)
+        rings.add (juce::String (profile.rings[i].freq, 2) + ":" + juce::String (widened (profile.rings[i].gainDb), 3));
+
+    root.setProperty (kTone, tone.joinIntoString (" "), nullptr);
+    root.setProperty (kLvp, widened (profile.lvp), nullptr);
+    root.setProperty (kHonk, widened (profile.honk), nullptr);
+    root.setProperty (kBright, widened (profile.bright), nullptr);
+    root.setProperty (kPvc, widened (profile.pvc), nullptr);
+    root.setProperty (kRings, rings.joinIntoString (" "), nullptr);
+    root.setProperty (kRingsSet, profile.ringsSet, nullptr);
+    root.setProperty (kPitchLo, widened (profile.pitchLo), nullptr);
+    root.setProperty (kPitchHi, widened (profile.pitchHi), nullptr);
+    root.setProperty (kLearnedSec, widened (profile.learnedSec), nullptr);
+    root.setProperty (kHonkSec, widened (profile.honkSec), nullptr);
+}
+
+VoiceProfile readProfile (const juce::ValueTree& root)
+{
+    VoiceProfile p;
+    const auto tone = splitAtSpaces (root[kTone].toString());
+
+    if (tone.size() != kNumGridBands)
+        return {};
+
+    for (int i = 0; i < kNumGridBands; ++i)
+        p.tone[i] = readNumber (tone[i]);
+
+    p.lvp = numberProperty (root, kLvp);
+    p.honk = numberProperty (root, kHonk);
+    p.bright = numberProperty (root, kBright);
+
+    if (root.hasProperty (kPvc))
+    {
+        p.pvc = readNumber (root[kPvc].toString());
+    }
+    else
+    {
+        double power = 0.0;
+
+        for (int j = 13; j <= 17; ++j)
+            power += std::pow (10.0, (double) p.tone[j] / 10.0);
+
+        p.pvc = (float) (10.0 * std::log10 (power + 1e-20));
+    }
+
+    for (const auto& token : splitAtSpaces (root[kRings].toString()))
+    {
+        if (p.ringCount == kMaxRings)
+            break;
+
+        const int colon = token.indexOfChar (':');
+
+        if (colon < 0)
+            continue;
+
+        p.rings[p.ringCount].freq = readNumber (token.substring (0, colon));
+        p.rings[p.ringCount].gainDb = readNumber (token.substring (colon + 1));
+        ++p.ringCount;
+    }
+
+    p.ringsSet = root.hasProperty (kRingsSet) && (bool) root[kRingsSet];
+    p.pitchLo = numberProperty (root, kPitchLo);
+    p.pitchHi = numberProperty (root, kPitchHi);
+
+    if (! root.hasProperty (kPitchHi))
+        p.ringsSet = false;
+
+    p.learnedSec = numberProperty (root, kLearnedSec);
+    p.honkSec = numberProperty (root, kHonkSec);
+
+    if (! root.hasProperty (kBright))
+        return {};
+
+    return p;
+}
+
+int elementDepth (const juce::String& xmlText)
+{
+    int depth = 0, deepest = 0;
+    auto p = xmlText.getCharPointer();
+
+    auto skipPast = [&p] (const char* end)
+    {
+        const auto found = juce::CharacterFunctions::find (p, juce::CharPointer_ASCII (end));
+
+        if (found.isEmpty())
+            p = found;
+        else
+            p = found + (int) std::strlen (end);
+    };
+
+    while (! p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        const auto next = p[1];
+
+        if (next == '!' && p[2] == '-' && p[3] == '-')
+        {
+            skipPast ("-->");
+        }
+        else if (next == '!' && juce::CharacterFunctions::compareUpTo (p + 2, juce::CharPointer_ASCII ("[CDATA["), 7) == 0)
+        {
+            skipPast ("]]>");
+        }
+        else if (next == '?')
+        {
+            skipPast ("?>");
+        }
+        else if (next == '!' || next == '/')
+        {
+            if (next == '/')
+                depth = std::max (0, depth - 1);
+
+            skipPast (">");
+        }
+        else
+        {
+            // An opening tag; quoted attribute values may hold '>' or "/>".
+            deepest = std::max (deepest, ++depth);
+            juce::juce_wchar quote = 0, previous = 0;
+
+            for (++p; ! p.isEmpty(); ++p)
+            {
+                const auto c = *p;
+
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    if (previous == '/')
+                        --depth;
+
+                    ++p;
+                    break;
+                }
+
+                previous = c;
+            }
+        }
+    }
+
+    return deepest;
+}
+
+std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes, const juce::Identifier& rootType)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != kMagic)
+        return {};
+
+    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length <= 0)
+        return {};
+
+    // A zero-terminated copy: the UTF-8 decoder may look one byte past a broken last sequence.
+    const auto textBytes = (size_t) std::min (sizeInBytes - 8, (int) length);
+    juce::MemoryBlock copy (textBytes + 1, true);
+    copy.copyFrom (bytes + 8, 0, textBytes);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (copy.getData()), (int) textBytes);
+
+    if (elementDepth (text) > kMaxXmlDepth)
+        return {};
+
+    auto xml = juce::parseXML (text);
+
+    if (xml == nullptr || ! xml->hasTagName (rootType.toString()))
+        return {};
+
+    return xml;
+}
+} // namespace SavedState

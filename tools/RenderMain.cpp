@@ -207,7 +207,7 @@ int renderFile (const RenderOptions& options)
     if (! test::writeWav (options.output, output, rate, 32))
         return fail (1, "cannot write " + options.output.getFullPathName());
 
-    const auto state = render::componentStateOf (*plugin);
+    const auto state = test::componentStateOf (*plugin);
     const auto document = render::savedDocument (state);
     const auto gains = render::staticGainsFor (state, rate, block);
 

@@ -6,26 +6,6 @@
 
 namespace vandel::render
 {
-juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-
-    // JUCE's VST3 hosting wraps the component's and the controller's states in base64.
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-    {
-        if (auto* component = xml->getChildByName ("IComponent"))
-        {
-            juce::MemoryBlock block;
-
-            if (block.fromBase64Encoding (component->getAllSubText().trim()))
-                return block;
-        }
-    }
-
-    return {};
-}
-
 std::unique_ptr<juce::XmlElement> savedDocument (const juce::MemoryBlock& componentState)
 {
     auto xml = juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());

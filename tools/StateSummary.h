@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "PluginHost.h"
 
 #include <array>
 #include <optional>
@@ -8,9 +8,6 @@
 namespace vandel::render
 {
 using StaticGains = std::array<float, 11>;
-
-// The plug-in's own state block out of a hosted VST3 instance's state; empty when there is none.
-juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& plugin);
 
 // The root of the plug-in's saved document ("Vandel"), or null.
 std::unique_ptr<juce::XmlElement> savedDocument (const juce::MemoryBlock& componentState);

@@ -18,4 +18,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (double sampleRate = 
 
 // The hosted parameter with this host-side parameter ID, or null.
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& paramId);
+
+// The plug-in's own state block out of a hosted VST3 instance's state; empty when there is none.
+juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& plugin);
 } // namespace vandel::test

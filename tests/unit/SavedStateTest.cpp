@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include "ProcessorDriver.h"
+#include "EngineSignals.h"
+#include "SavedState.h"
+
+#include <cstring>
+#include <functional>
+
+namespace
+{
+using vandel::test::setParameter;
+
+const char* const kExampleTone = "-22.6000004 -19.7999992 -16.8999996 -14.1999998 -12.6999998 -11.8999996 "
+                                 "-10.3999996 -9.6000004 -10.1000004 -11.3000002 -12.3999996 -14.8999996 "
+                                 "-15.8000002 -17.2000008 -18.5000000 -20.2999992 -22.8999996 -25.3999996 "
+                                 "-27.6000004 -30.2000008 -33.7999992";
+
+// A learned voice with two rings, as a saved session holds it.
+VoiceProfile exampleProfile()
+{
+    const float tone[kNumGridBands] { -22.6f, -19.8f, -16.9f, -14.2f, -12.7f, -11.9f, -10.4f, -9.6f, -10.1f, -11.3f, -12.4f,
+                                      -14.9f, -15.8f, -17.2f, -18.5f, -20.3f, -22.9f, -25.4f, -27.6f, -30.2f, -33.8f };
+    VoiceProfile p;
+    std::copy (std::begin (tone), std::end (tone), p.tone);
+    p.lvp = 8.6f;
+    p.honk = -3.7f;
+    p.bright = -19.25f;
+    p.pvc = -12.96492195129395f;
+    p.rings[0] = { 1373.95f, 6.218f };
+    p.rings[1] = { 2277.58f, 4.875f };
+    p.ringCount = 2;
+    p.ringsSet = true;
+    p.pitchLo = 174.6f;
+    p.pitchHi = 311.1f;
+    p.learnedSec = 30.0f;
+    p.honkSec = 24.37f;
+    return p;
+}
+
+void setExampleParameters (VandelProcessor& p)
+{
+    setParameter (p, "clarity", 0.8f);
+    setParameter (p, "mud", 0.5f);
+    setParameter (p, "resonance", 0.6f);
+    setParameter (p, "air", 0.4f);
+    setParameter (p, "output", -3.0f);
+}
+
+juce::String exampleDocument (const juce::String& rootTag = "Vandel")
+{
+    return "<" + rootTag + " tone=\"" + kExampleTone + "\" lvp=\"8.600000381469727\" honk=\"-3.700000047683716\""
+           " bright=\"-19.25\" pvc=\"-12.96492195129395\" rings=\"1373.95:6.218 2277.58:4.875\" ringsSet=\"1\""
+           " pitchLo=\"174.6000061035156\" pitchHi=\"311.1000061035156\" learnedSec=\"30.0\" honkSec=\"24.3700008392334\">"
+           "<PARAM id=\"air\" value=\"0.4000000059604645\"/><PARAM id=\"clarity\" value=\"0.800000011920929\"/>"
+           "<PARAM id=\"mud\" value=\"0.5\"/><PARAM id=\"output\" value=\"-3.0\"/>"
+           "<PARAM id=\"resonance\" value=\"0.6000000238418579\"/></" + rootTag + ">";
+}
+
+juce::MemoryBlock blockOf (const juce::String& xmlText, int lengthField = -1)
+{
+    const auto text = xmlText.toRawUTF8();
+    const auto length = (juce::uint32) std::strlen (text);
+    juce::MemoryBlock block;
+    const juce::uint32 header[2] { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
+                                   juce::ByteOrder::swapIfBigEndian (lengthField < 0 ? length : (juce::uint32) lengthField) };
+    block.append (header, sizeof (header));
+    block.append (text, length);
+    block.append ("", 1);
+    return block;
+}
+
+juce::MemoryBlock save (VandelProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::String xmlTextOf (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+}
+
+void restore (VandelProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+float parameter (VandelProcessor& p, const char* id)
+{
+    return p.apvts.getRawParameterValue (id)->load();
+}
+
+void expectSameProfile (const VoiceProfile& actual, const VoiceProfile& expected)
+{
+    for (int i = 0; i < kNumGridBands; ++i)
+        EXPECT_EQ (actual.tone[i], expected.tone[i]) << "tone " << i;
+
+    EXPECT_EQ (actual.lvp, expected.lvp);
+    EXPECT_EQ (actual.honk, expected.honk);
+    EXPECT_EQ (actual.bright, expected.bright);
+    EXPECT_EQ (actual.pvc, expected.pvc);
+    ASSERT_EQ (actual.ringCount, expected.ringCount);
+
+    for (int i = 0; i < expected.ringCount; ++i)
+    {
+        EXPECT_EQ (actual.rings[i].freq, expected.rings[i].freq) << "ring " << i;
+        EXPECT_EQ (actual.rings[i].gainDb, expected.rings[i].gainDb) << "ring " << i;
+    }
+
+    EXPECT_EQ (actual.ringsSet, expected.ringsSet);
+    EXPECT_EQ (actual.pitchLo, expected.pitchLo);
+    EXPECT_EQ (actual.pitchHi, expected.pitchHi);
+    EXPECT_EQ (actual.learnedSec, expected.learnedSec);
+    EXPECT_EQ (actual.honkSec, expected.honkSec);
+}
+
+void expectAllZero (const VoiceProfile& p)
+{
+    expectSameProfile (p, VoiceProfile {});
+}
+} // namespace
+
+TEST (SavedState, ExampleSessionIsWrittenByteForByte)
+{
+    VandelProcessor p;
+    setExampleParameters (p);
+    p.profileSnapshot = exampleProfile();
+
+    const auto block = save (p);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes, 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+    EXPECT_EQ (xmlTextOf (block), "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + exampleDocument());
+}
+
+TEST (SavedState, ExampleSessionReadsBackAndSavesAgainBeforeAnyBlock)
+{
+    VandelProcessor p;
+    restore (p, blockOf (exampleDocument()));
+
+    EXPECT_EQ (parameter (p, "clarity"), 0.8f);
+    EXPECT_EQ (parameter (p, "mud"), 0.5f);
+    EXPECT_EQ (parameter (p, "resonance"), 0.6f);
+    EXPECT_EQ (parameter (p, "air"), 0.4f);
+    EXPECT_EQ (parameter (p, "output"), -3.0f);
+    EXPECT_TRUE (p.profilePending.load());
+    expectSameProfile (p.pendingProfile, exampleProfile());
+    expectSameProfile (p.profileSnapshot, exampleProfile());
+
+    EXPECT_EQ (xmlTextOf (save (p)), "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + exampleDocument());
+}
+
+TEST (SavedState, RoundTripRoundsOnlyTheTextForms)
+{
+    VandelProcessor p;
+    setParameter (p, "clarity", 0.37f);
+    setParameter (p, "output", 5.5f);
+
+    VoiceProfile learned = exampleProfile();
+    learned.tone[0] = 0.123456789f;
+    learned.tone[1] = -0.000000049f;
+    learned.rings[0] = { 1373.9512f, 6.21849f };
+    learned.rings[1] = { 99.996f, -0.0004f };
+    learned.pitchLo = 123.456789f;
+    learned.honkSec = 1.0e-7f;
+    learned.ringsSet = false;
+    p.profileSnapshot = learned;
+
+    VandelProcessor q;
+    restore (q, save (p));
+
+    EXPECT_EQ (parameter (q, "clarity"), parameter (p, "clarity"));
+    EXPECT_EQ (parameter (q, "output"), parameter (p, "output"));
+
+    VoiceProfile expected = learned;
+    expected.tone[0] = 0.1234568f;
+    expected.tone[1] = -0.0f;
+    expected.rings[0] = { 1373.95f, 6.218f };
+    expected.rings[1] = { 100.0f, -0.0f };
+    expectSameProfile (q.pendingProfile, expected);
+}
+
+TEST (SavedState, ReaderFallBacks)
+{
+    const juce::String tone21 = kExampleTone;
+    const juce::String tone20 = tone21.upToLastOccurrenceOf (" ", false, false);
+    const juce::String base = " lvp=\"1.5\" honk=\"-2\" bright=\"-19.25\" pvc=\"-7\" ringsSet=\"1\" pitchLo=\"150\" pitchHi=\"300\"";
+
+    struct Case
+    {
+        const char* name;
+        juce::String attributes;
+        std::function<void (const VoiceProfile&)> check;
+    };
+
+    const Case cases[] {
+        { "20 tone tokens", "tone=\"" + tone20 + "\"" + base, expectAllZero },
+        { "22 tone tokens", "tone=\"" + tone21 + " 1\"" + base, expectAllZero },
+        { "doubled space in tone", "tone=\"" + tone21.replaceFirstOccurrenceOf (" ", "  ") + "\"" + base, expectAllZero },
+        { "no tone", base.substring (1), expectAllZero },
+        { "no bright", "tone=\"" + tone21 + "\"" + base.replace (" bright=\"-19.25\"", ""), expectAllZero },
+        { "odd ring tokens", "tone=\"" + tone21 + "\"" + base + " rings=\"1000 abc 1500:2 :3 2000:\"",
+          [] (const VoiceProfile& p)
+          {
+              ASSERT_EQ (p.ringCount, 3);
+              EXPECT_EQ (p.rings[0].freq, 1500.0f);
+              EXPECT_EQ (p.rings[0].gainDb, 2.0f);
+              EXPECT_EQ (p.rings[1].freq, 0.0f);
+              EXPECT_EQ (p.rings[1].gainDb, 3.0f);
+              EXPECT_EQ (p.rings[2].freq, 2000.0f);
+              EXPECT_EQ (p.rings[2].gainDb, 0.0f);
+          } },
+        { "five rings", "tone=\"" + tone21 + "\"" + base + " rings=\"1:1 2:2 3:3 4:4 5:5\"",
+          [] (const VoiceProfile& p)
+          {
+              ASSERT_EQ (p.ringCount, 4);
+              EXPECT_EQ (p.rings[3].freq, 4.0f);
+          } },
+        { "no pvc", "tone=\"" + tone21 + "\"" + base.replace (" pvc=\"-7\"", ""),
+          [] (const VoiceProfile& p)
+          {
+              double power = 0.0;
+              for (int j = 13; j <= 17; ++j)
+                  power += std::pow (10.0, (double) exampleProfile().tone[j] / 10.0);
+              EXPECT_EQ (p.pvc, (float) (10.0 * std::log10 (power + 1e-20)));
+              EXPECT_NEAR (p.pvc, -12.9649f, 1e-4f);
+          } },
+        { "no pitchHi", "tone=\"" + tone21 + "\"" + base.replace (" pitchHi=\"300\"", ""),
+          [] (const VoiceProfile& p)
+          {
+              EXPECT_FALSE (p.ringsSet);
+              EXPECT_EQ (p.pitchHi, 0.0f);
+              EXPECT_EQ (p.pitchLo, 150.0f);
+          } },
+        { "numbers in other notations and with trailing text", "tone=\"" + tone21 + "\"" + base.replace ("1.5", " 15e-1xyz").replace ("-2", "-.2e1")
+                                                                + " learnedSec=\"abc\" honkSec=\"+3.25s\"",
+          [] (const VoiceProfile& p)
+          {
+              EXPECT_EQ (p.lvp, 1.5f);
+              EXPECT_EQ (p.honk, -2.0f);
+              EXPECT_EQ (p.learnedSec, 0.0f);
+              EXPECT_EQ (p.honkSec, 3.25f);
+              EXPECT_TRUE (p.ringsSet);
+          } },
+        // Numbers beyond float range would reach the filters as infinities; they read as 0.
+        { "non-finite numbers", "tone=\"" + tone21.replace ("-22.6000004", "1e999").replace ("-33.7999992", "inf") + "\""
+                                    + base.replace ("1.5", "nan").replace ("-2", "-1e39").replace ("-7", "-inf")
+                                    + " rings=\"1e40:2 1000:1e999\" learnedSec=\"INF\"",
+          [] (const VoiceProfile& p)
+          {
+              EXPECT_EQ (p.tone[0], 0.0f);
+              EXPECT_EQ (p.tone[20], 0.0f);
+              EXPECT_EQ (p.tone[1], -19.8f);
+              EXPECT_EQ (p.lvp, 0.0f);
+              EXPECT_EQ (p.honk, 0.0f);
+              EXPECT_EQ (p.pvc, 0.0f);
+              ASSERT_EQ (p.ringCount, 2);
+              EXPECT_EQ (p.rings[0].freq, 0.0f);
+              EXPECT_EQ (p.rings[1].gainDb, 0.0f);
+              EXPECT_EQ (p.learnedSec, 0.0f);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VandelProcessor p;
+        restore (p, blockOf ("<Vandel " + c.attributes + "><PARAM id=\"mud\" value=\"0.25\"/></Vandel>"));
+
+        EXPECT_EQ (parameter (p, "mud"), 0.25f) << "the parameters are restored whatever the profile holds";
+        EXPECT_TRUE (p.profilePending.load());
+        c.check (p.pendingProfile);
+    }
+}
+
+TEST (SavedState, RefusedBlocksChangeNothing)
+{
+    const auto good = blockOf (exampleDocument());
+
+    auto withByte = [&good] (size_t offset, juce::uint8 value)
+    {
+        auto b = good;
+        static_cast<juce::uint8*> (b.getData())[offset] = value;
+        return b;
+    };
+
+    juce::String deep;
+    for (int i = 0; i < 100000; ++i)
+        deep << "<a>";
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] {
+        { "empty", juce::MemoryBlock() },
+        { "header only", juce::MemoryBlock (good.getData(), 8) },
+        { "wrong magic", withByte (0, 'X') },
+        { "length 0", blockOf (exampleDocument(), 0) },
+        { "length with the top bit set", withByte (7, 0x80) },
+        { "not XML", blockOf ("Vandel clarity=0.1") },
+        { "another root tag", blockOf (exampleDocument ("Vandal")) },
+        { "cut inside an attribute value", blockOf (exampleDocument().substring (0, 40)) },
+        { "elements nested beyond any saved document", blockOf ("<Vandel>" + deep) },
+    };
+
+    for (const auto& [name, block] : cases)
+    {
+        SCOPED_TRACE (name);
+        VandelProcessor p;
+        setParameter (p, "air", 0.9f);
+        p.profileSnapshot = exampleProfile();
+        const auto before = save (p);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+
+        EXPECT_FALSE (p.profilePending.load());
+        EXPECT_EQ (parameter (p, "air"), 0.9f);
+        EXPECT_EQ (save (p), before);
+    }
+}
+
+TEST (SavedState, LengthFieldBeyondTheBlockReadsToItsEnd)
+{
+    VandelProcessor p;
+    const auto block = blockOf (exampleDocument(), 1 << 20);
+    restore (p, block);
+
+    EXPECT_EQ (parameter (p, "output"), -3.0f);
+    expectSameProfile (p.pendingProfile, exampleProfile());
+}
+
+TEST (SavedState, RootTagInOtherLetterCaseIsAcceptedAndKept)
+{
+    VandelProcessor p;
+    restore (p, blockOf (exampleDocument ("VANDEL")));
+
+    EXPECT_EQ (parameter (p, "clarity"), 0.8f);
+    expectSameProfile (p.pendingProfile, exampleProfile());
+    EXPECT_TRUE (xmlTextOf (save (p)).contains ("<VANDEL tone="));
+}
+
+TEST (SavedState, UnknownContentIsKeptAndKeysKeepTheirPlace)
+{
+    VandelProcessor p;
+    restore (p, blockOf ("<Vandel honkSec=\"1.0\" extra=\"kept\" bright=\"-5.0\" tone=\"" + juce::String (kExampleTone)
+                         + "\"><PARAM id=\"mud\" value=\"0.75\"/><NOTES text=\"hi\"/></Vandel>"));
+    p.profileSnapshot.honkSec = 2.0f;
+
+    const auto text = xmlTextOf (save (p));
+
+    EXPECT_TRUE (text.contains ("<Vandel honkSec=\"2.0\" extra=\"kept\" bright=\"-5.0\" tone=\"")) << text;
+    EXPECT_TRUE (text.contains (" lvp=\"0.0\" honk=\"0.0\" pvc=")) << text;
+    EXPECT_TRUE (text.contains ("<NOTES text=\"hi\"/>")) << text;
+    EXPECT_TRUE (text.contains ("<PARAM id=\"mud\" value=\"0.75\"/>")) << text;
+}
+
+TEST (SavedState, RelearnSavesAnEmptyVoice)
+{
+    VandelProcessor p;
+    p.prepareToPlay (48000, 512);
+    restore (p, blockOf (exampleDocument()));
+    vandel::test::requestRelearn (p);
+
+    VandelProcessor q;
+    restore (q, save (p));
+    expectAllZero (q.pendingProfile);
+    EXPECT_TRUE (xmlTextOf (save (p)).contains (" rings=\"\" ringsSet=\"0\""));
+}
+
+TEST (SavedState, RestoredVoiceIsTakenOverAtTheNextBlockWithoutLearningAgain)
+{
+    VandelProcessor p;
+    p.prepareToPlay (48000, 512);
+    restore (p, blockOf (exampleDocument()));
+    EXPECT_EQ (p.activeProfile.learnedSec, 0.0f) << "nothing changes before the audio thread takes it over";
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    vandel::test::WhiteNoise noise (0.05);
+
+    for (int b = 0; b < 200; ++b)
+    {
+        for (int i = 0; i < 512; ++i)
+            block.setSample (0, i, (float) noise.next());
+        block.copyFrom (1, 0, block, 0, 0, 512);
+        p.processBlock (block, midi);
+
+        if (b == 0)
+        {
+            EXPECT_FALSE (p.profilePending.load());
+            expectSameProfile (p.activeProfile, exampleProfile());
+        }
+    }
+
+    expectSameProfile (p.activeProfile, exampleProfile());
+    expectSameProfile (p.profileSnapshot, exampleProfile());
+}

@@ -1,10 +1,12 @@
 // The built bundle, loaded and driven through JUCE's VST3 hosting as a host would.
 #include <gtest/gtest.h>
 
+#include "EngineSignals.h"
 #include "PluginHost.h"
 
 #include <cmath>
 
+using vandel::test::busesLayout;
 using vandel::test::findParameter;
 using vandel::test::loadBuiltPlugin;
 
@@ -16,14 +18,6 @@ juce::AudioBuffer<float> constant (int channels, int samples, float value)
     for (int ch = 0; ch < channels; ++ch)
         juce::FloatVectorOperations::fill (b.getWritePointer (ch), value, samples);
     return b;
-}
-
-juce::AudioProcessor::BusesLayout layout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-{
-    juce::AudioProcessor::BusesLayout l;
-    l.inputBuses.add (in);
-    l.outputBuses.add (out);
-    return l;
 }
 } // namespace
 
@@ -88,11 +82,11 @@ TEST (HostedPlugin, BusLayouts)
     ASSERT_NE (plugin, nullptr);
     using Set = juce::AudioChannelSet;
 
-    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
-    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
-    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
-    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
-    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (busesLayout (Set::stereo(), Set::stereo())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (busesLayout (Set::mono(), Set::mono())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (busesLayout (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (busesLayout (Set::stereo(), Set::mono())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (busesLayout (Set::create5point1(), Set::create5point1())));
 }
 
 TEST (HostedPlugin, ProcessesAndBypasses)
@@ -145,7 +139,7 @@ TEST (HostedPlugin, MonoLayoutProcesses)
 {
     auto plugin = loadBuiltPlugin (44100, 128);
     ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (plugin->setBusesLayout (layout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
+    ASSERT_TRUE (plugin->setBusesLayout (busesLayout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
     plugin->prepareToPlay (44100, 128);
 
     juce::MidiBuffer midi;

@@ -30,6 +30,15 @@ struct WhiteNoise
     std::normal_distribution<double> dist;
 };
 
+// One main input bus and one main output bus.
+inline juce::AudioProcessor::BusesLayout busesLayout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+{
+    juce::AudioProcessor::BusesLayout l;
+    l.inputBuses.add (in);
+    l.outputBuses.add (out);
+    return l;
+}
+
 struct ScriptedPlayHead : juce::AudioPlayHead
 {
     // Empty: the host gives no position.

@@ -1,19 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "EngineSignals.h"
 #include "VandelProcessor.h"
 
-namespace
-{
+using vandel::test::busesLayout;
 using Set = juce::AudioChannelSet;
-
-juce::AudioProcessor::BusesLayout layout (const Set& in, const Set& out)
-{
-    juce::AudioProcessor::BusesLayout l;
-    l.inputBuses.add (in);
-    l.outputBuses.add (out);
-    return l;
-}
-} // namespace
 
 TEST (ProcessorShell, FixedAnswers)
 {
@@ -77,7 +68,7 @@ TEST (ProcessorShell, BusLayouts)
         { Set::quadraphonic(), Set::quadraphonic(), false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (p.checkBusesLayoutSupported (layout (c.in, c.out)), c.accepted)
+        EXPECT_EQ (p.checkBusesLayoutSupported (busesLayout (c.in, c.out)), c.accepted)
             << c.in.getDescription() << " -> " << c.out.getDescription();
 }
 

@@ -53,20 +53,93 @@ float numberProperty (const juce::ValueTree& root, const juce::Identifier& key)
     return root.hasProperty (key) ? readNumber (root[key].toString()) : 0.0f;
 }
 
+std::optional<float> finiteFloat (double value)
+{
+    if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
+        return std::nullopt;
+
+    return (float) value;
+}
+
 double widened (float value)
 {
     return (double) value;
 }
 } // namespace
 
+std::optional<float> readFiniteNumber (const juce::String& text)
+{
+    // An exponent of more digits than any double needs is out of range either way; the reader's own
+    // exponent arithmetic would overflow on it.
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    bool digits = false, point = false;
+
+    for (;; ++p)
+    {
+        if (p.isDigit())
+            digits = true;
+        else if (*p == '.' && ! point)
+            point = true;
+        else
+            break;
+    }
+
+    if (digits && (*p == 'e' || *p == 'E'))
+    {
+        ++p;
+        const bool negativeExponent = *p == '-';
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        while (*p == '0')
+            ++p;
+
+        int exponentDigits = 0;
+
+        while (p.isDigit())
+        {
+            ++p;
+            ++exponentDigits;
+        }
+
+        if (exponentDigits > 6)
+        {
+            if (negativeExponent)
+                return negative ? -0.0f : 0.0f;
+
+            return std::nullopt;
+        }
+    }
+
+    return finiteFloat (text.getDoubleValue());
+}
+
 float readNumber (const juce::String& text)
 {
-    const double value = text.getDoubleValue();
+    return readFiniteNumber (text).value_or (0.0f);
+}
 
-    if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
-        return 0.0f;
+bool readFlag (const juce::String& text)
+{
+    // The leading integer as the var reads it, in unsigned arithmetic: only whether it is zero matters.
+    auto p = text.getCharPointer().findEndOfWhitespace();
 
-    return (float) value;
+    if (*p == '-')
+        ++p;
+
+    juce::uint32 value = 0;
+
+    while (p.isDigit())
+        value = value * 10 + (juce::uint32) (p.getAndAdvance() - '0');
+
+    const auto trimmed = text.trim();
+    return value != 0 || trimmed.equalsIgnoreCase ("true") || trimmed.equalsIgnoreCase ("yes");
 }
 
 void writeProfile (juce::ValueTree& root, const VoiceProfile& profile)
@@ -120,7 +193,7 @@ VoiceProfile readProfile (const juce::ValueTree& root)
         for (int j = 13; j <= 17; ++j)
             power += std::pow (10.0, (double) p.tone[j] / 10.0);
 
-        p.pvc = (float) (10.0 * std::log10 (power + 1e-20));
+        p.pvc = finiteFloat (10.0 * std::log10 (power + 1e-20)).value_or (0.0f);
     }
 
     for (const auto& token : splitAtSpaces (root[kRings].toString()))
@@ -138,7 +211,7 @@ VoiceProfile readProfile (const juce::ValueTree& root)
         ++p.ringCount;
     }
 
-    p.ringsSet = root.hasProperty (kRingsSet) && (bool) root[kRingsSet];
+    p.ringsSet = readFlag (root[kRingsSet].toString());
     p.pitchLo = numberProperty (root, kPitchLo);
     p.pitchHi = numberProperty (root, kPitchHi);
 
@@ -154,9 +227,9 @@ VoiceProfile readProfile (const juce::ValueTree& root)
     return p;
 }
 
-int elementDepth (const juce::String& xmlText)
+bool isReadableXmlText (const juce::String& xmlText)
 {
-    int depth = 0, deepest = 0;
+    int depth = 0;
     auto p = xmlText.getCharPointer();
 
     auto skipPast = [&p] (const char* end)
@@ -191,17 +264,21 @@ int elementDepth (const juce::String& xmlText)
         {
             skipPast ("?>");
         }
-        else if (next == '!' || next == '/')
+        else if (next == '!')
         {
-            if (next == '/')
-                depth = std::max (0, depth - 1);
-
+            return false;
+        }
+        else if (next == '/')
+        {
+            depth = std::max (0, depth - 1);
             skipPast (">");
         }
         else
         {
             // An opening tag; quoted attribute values may hold '>' or "/>".
-            deepest = std::max (deepest, ++depth);
+            if (++depth > kMaxXmlDepth)
+                return false;
+
             juce::juce_wchar quote = 0, previous = 0;
 
             for (++p; ! p.isEmpty(); ++p)
@@ -231,8 +308,56 @@ int elementDepth (const juce::String& xmlText)
         }
     }
 
-    return deepest;
+    return true;
 }
+
+bool isReadableDocument (const juce::XmlElement& root)
+{
+    // Walked without recursion, like the text check: the depth is bounded, the width is not.
+    juce::Array<const juce::XmlElement*> pending { &root };
+    juce::StringArray names;
+
+    while (! pending.isEmpty())
+    {
+        const auto* e = pending.removeAndReturn (pending.size() - 1);
+        names.clearQuick();
+
+        for (int i = 0; i < e->getNumAttributes(); ++i)
+        {
+            if (e->getAttributeName (i).startsWith ("base64:"))
+                return false;
+
+            names.add (e->getAttributeName (i));
+        }
+
+        names.sort (false);
+
+        for (int i = 1; i < names.size(); ++i)
+            if (names[i] == names[i - 1])
+                return false;
+
+        for (auto* child : e->getChildIterator())
+            pending.add (child);
+    }
+
+    return true;
+}
+
+void dropUnreadableParameterValues (juce::XmlElement& root, const juce::Identifier& idAttribute, const juce::Identifier& valueAttribute)
+{
+    for (auto* child = root.getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+
+        if (child->hasAttribute (idAttribute.toString()) && child->hasAttribute (valueAttribute.toString())
+            && ! readFiniteNumber (child->getStringAttribute (valueAttribute.toString())).has_value())
+            root.removeChildElement (child, true);
+
+        child = next;
+    }
+}
+
+
 
 std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes, const juce::Identifier& rootType)
 {
@@ -255,12 +380,12 @@ std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes,
     copy.copyFrom (bytes + 8, 0, textBytes);
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (copy.getData()), (int) textBytes);
 
-    if (elementDepth (text) > kMaxXmlDepth)
+    if (! isReadableXmlText (text))
         return {};
 
     auto xml = juce::parseXML (text);
 
-    if (xml == nullptr || ! xml->hasTagName (rootType.toString()))
+    if (xml == nullptr || ! xml->hasTagName (rootType.toString()) || ! isReadableDocument (*xml))
         return {};
 
     return xml;

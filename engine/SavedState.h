@@ -5,6 +5,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
+#include <optional>
 
 // The learned voice as attributes of the saved parameter tree, and the checks a saved block must pass.
 namespace SavedState
@@ -21,9 +22,23 @@ VoiceProfile readProfile (const juce::ValueTree& root);
 // The document of a state block when its header, its XML and its root tag are acceptable; null otherwise.
 std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes, const juce::Identifier& rootType);
 
-// The deepest element nesting of the text, counted without parsing it.
-int elementDepth (const juce::String& xmlText);
+// False for text the XML reader would mishandle: nesting deep enough to exhaust the stack, or a
+// document type declaration, whose entities the reader expands without bound.
+bool isReadableXmlText (const juce::String& xmlText);
+
+// False for a document the value tree would mishandle: an attribute named twice in one element, or a
+// "base64:" attribute, which the tree decodes into a block of whatever size the text claims.
+bool isReadableDocument (const juce::XmlElement& root);
+
+// Removes the parameter entries whose value is not a finite number, so those parameters keep their value.
+void dropUnreadableParameterValues (juce::XmlElement& root, const juce::Identifier& idAttribute, const juce::Identifier& valueAttribute);
+
+// The text's leading number as a float, or nothing when it lies beyond the float range or is not finite.
+std::optional<float> readFiniteNumber (const juce::String& text);
 
 // A number as the state reads it: the text's leading number, or 0 when there is none or it is not finite.
 float readNumber (const juce::String& text);
+
+// A flag as a juce::var reads text: a non-zero leading integer, "true" or "yes".
+bool readFlag (const juce::String& text);
 } // namespace SavedState

@@ -24,6 +24,7 @@ void VandelProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
+    SavedState::dropUnreadableParameterValues (*xml, "id", "value");
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
     const auto restored = SavedState::readProfile (apvts.copyState());
 

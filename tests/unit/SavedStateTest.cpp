@@ -250,7 +250,7 @@ TEST (SavedState, ReaderFallBacks)
         // Numbers beyond float range would reach the filters as infinities; they read as 0.
         { "non-finite numbers", "tone=\"" + tone21.replace ("-22.6000004", "1e999").replace ("-33.7999992", "inf") + "\""
                                     + base.replace ("1.5", "nan").replace ("-2", "-1e39").replace ("-7", "-inf")
-                                    + " rings=\"1e40:2 1000:1e999\" learnedSec=\"INF\"",
+                                    + " rings=\"1e40:2 1000:1e2147483648\" learnedSec=\"INF\"",
           [] (const VoiceProfile& p)
           {
               EXPECT_EQ (p.tone[0], 0.0f);
@@ -264,6 +264,14 @@ TEST (SavedState, ReaderFallBacks)
               EXPECT_EQ (p.rings[1].gainDb, 0.0f);
               EXPECT_EQ (p.learnedSec, 0.0f);
           } },
+        { "levels whose summed power overflows", "tone=\"" + juce::String::repeatedString ("4000 ", 20) + "4000\"" + base.replace (" pvc=\"-7\"", ""),
+          [] (const VoiceProfile& p)
+          {
+              EXPECT_EQ (p.tone[13], 4000.0f);
+              EXPECT_EQ (p.pvc, 0.0f);
+          } },
+        { "a flag beyond the integer range", "tone=\"" + tone21 + "\"" + base.replace ("ringsSet=\"1\"", "ringsSet=\"-4294967296\""),
+          [] (const VoiceProfile& p) { EXPECT_FALSE (p.ringsSet); } },
     };
 
     for (const auto& c : cases)
@@ -303,6 +311,10 @@ TEST (SavedState, RefusedBlocksChangeNothing)
         { "another root tag", blockOf (exampleDocument ("Vandal")) },
         { "cut inside an attribute value", blockOf (exampleDocument().substring (0, 40)) },
         { "elements nested beyond any saved document", blockOf ("<Vandel>" + deep) },
+        { "a document type with an entity that expands itself",
+          blockOf ("<!DOCTYPE Vandel [<!ENTITY a \"x&a;\">]><Vandel lvp=\"&a;\"/>") },
+        { "a binary attribute claiming two gigabytes", blockOf ("<Vandel base64:x=\"2000000000.\"/>") },
+        { "an attribute named twice", blockOf ("<Vandel><PARAM id=\"mud\" value=\"0.2\" id=\"air\"/></Vandel>") },
     };
 
     for (const auto& [name, block] : cases)
@@ -318,6 +330,22 @@ TEST (SavedState, RefusedBlocksChangeNothing)
         EXPECT_EQ (parameter (p, "air"), 0.9f);
         EXPECT_EQ (save (p), before);
     }
+}
+
+TEST (SavedState, ParameterValuesThatAreNotFiniteKeepTheParameter)
+{
+    VandelProcessor p;
+    setExampleParameters (p);
+    restore (p, blockOf ("<Vandel><PARAM id=\"mud\" value=\"nan\"/><PARAM id=\"air\" value=\"1e2147483648\"/>"
+                         "<PARAM id=\"clarity\" value=\"-1e39\"/><PARAM id=\"output\" value=\"abc\"/>"
+                         "<PARAM id=\"resonance\" value=\"0.3\"/></Vandel>"));
+
+    EXPECT_EQ (parameter (p, "mud"), 0.5f);
+    EXPECT_EQ (parameter (p, "air"), 0.4f);
+    EXPECT_EQ (parameter (p, "clarity"), 0.8f);
+    EXPECT_EQ (parameter (p, "output"), 0.0f) << "text that is no number reads as 0";
+    EXPECT_EQ (parameter (p, "resonance"), 0.3f);
+    EXPECT_TRUE (p.profilePending.load());
 }
 
 TEST (SavedState, LengthFieldBeyondTheBlockReadsToItsEnd)

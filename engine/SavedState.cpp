@@ -1,5 +1,6 @@
 #include "SavedState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -55,10 +56,14 @@ float numberProperty (const juce::ValueTree& root, const juce::Identifier& key)
 
 std::optional<float> finiteFloat (double value)
 {
-    if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
+    // The float conversion rounds up to infinity from here on; below it, the top float is the nearest.
+    constexpr double kFloatOverflow = 0x1.ffffffp+127;
+    constexpr double kFloatMax = (double) std::numeric_limits<float>::max();
+
+    if (! (std::abs (value) < kFloatOverflow))
         return std::nullopt;
 
-    return (float) value;
+    return (float) std::clamp (value, -kFloatMax, kFloatMax);
 }
 
 double widened (float value)

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -168,6 +169,8 @@ TEST (SavedState, RoundTripRoundsOnlyTheTextForms)
     learned.rings[1] = { 99.996f, -0.0004f };
     learned.pitchLo = 123.456789f;
     learned.honkSec = 1.0e-7f;
+    learned.lvp = std::numeric_limits<float>::max();
+    learned.honk = -std::numeric_limits<float>::max();
     learned.ringsSet = false;
     p.profileSnapshot = learned;
 

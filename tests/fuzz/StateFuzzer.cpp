@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -58,11 +59,42 @@ Harness& harness()
     __builtin_trap();
 }
 
-void printText (const char* label, const juce::MemoryBlock& block)
+// The XML text of a block from the given byte on, at most 1500 bytes of it.
+void printText (const char* label, const juce::MemoryBlock& block, size_t from = 0)
 {
-    std::fprintf (stderr, "%s (%zu bytes): %.*s\n", label, block.getSize(),
-                  (int) std::min<size_t> (block.getSize() > 8 ? block.getSize() - 8 : 0, 4000),
-                  static_cast<const char*> (block.getData()) + 8);
+    const auto textSize = block.getSize() > 9 ? block.getSize() - 9 : 0;
+    from = std::min (from, textSize);
+    std::fprintf (stderr, "%s (%zu bytes, from text byte %zu): %.*s\n", label, block.getSize(), from,
+                  (int) std::min<size_t> (textSize - from, 1500), static_cast<const char*> (block.getData()) + 8 + from);
+}
+
+// With VANDEL_FUZZ_DUMP naming a directory, the whole blocks are kept there for a closer look.
+void dumpBlock (const char* name, const juce::MemoryBlock& block)
+{
+    if (const auto* dir = std::getenv ("VANDEL_FUZZ_DUMP"))
+        juce::File (dir).getChildFile (name).replaceWithData (block.getData(), block.getSize());
+}
+
+void checkSavesAlike (const juce::MemoryBlock& saved, VandelProcessor& restored, const char* where)
+{
+    juce::MemoryBlock again;
+    restored.getStateInformation (again);
+
+    if (again == saved)
+        return;
+
+    size_t differ = 8;
+
+    while (differ < saved.getSize() && differ < again.getSize() && saved[differ] == again[differ])
+        ++differ;
+
+    const auto context = differ > 8 + 200 ? differ - 8 - 200 : 0;
+    std::fprintf (stderr, "restored in the %s\n", where);
+    printText ("first save", saved, context);
+    printText ("second save", again, context);
+    dumpBlock ("first-save", saved);
+    dumpBlock ("second-save", again);
+    fault ("save, restore, save gives different bytes");
 }
 
 void checkBlockShape (const juce::MemoryBlock& saved)
@@ -119,17 +151,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         }
     }
 
+    // Restoring the saved block, in this processor (a preset recalled) and in a new one
+    // (the project reopened), and saving again must give the same bytes.
     processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    checkSavesAlike (saved, *processor, "same processor");
 
-    juce::MemoryBlock again;
-    processor->getStateInformation (again);
-
-    if (again != saved)
-    {
-        printText ("first save", saved);
-        printText ("second save", again);
-        fault ("save, restore, save gives different bytes");
-    }
+    VandelProcessor reopened;
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    checkSavesAlike (saved, reopened, "new processor");
 
     return 0;
 }

@@ -447,6 +447,7 @@ void addDocumentShapes (Corpus& corpus)
     corpus.addText ("entity-unknown", replaced (text, "lvp=\"", "lvp=\"&nope;"));
     corpus.addText ("entity-unterminated", replaced (text, "lvp=\"", "lvp=\"&amp"));
     corpus.addText ("doctype-entity", kDeclaration + "<!DOCTYPE Vandel [<!ENTITY v \"8.5\">]>" + replaced (text.substr (kDeclaration.size()), "lvp=\"", "lvp=\"&v;"));
+    corpus.addText ("doctype-nested-entity", kDeclaration + "<!DOCTYPE Vandel [<!ENTITY v \"1&w;\"> <!ENTITY w \"2\">]>" + replaced (text.substr (kDeclaration.size()), "lvp=\"", "lvp=\"&v;"));
     corpus.addText ("doctype-element-entity", kDeclaration + "<!DOCTYPE Vandel [<!ENTITY p \"<PARAM id='mud' value='0.2'/>\">]>" + replaced (text.substr (kDeclaration.size()), "</Vandel>", "&p;</Vandel>"));
     corpus.addText ("unterminated-quote", text.substr (0, text.find ("lvp=\"") + 7));
     corpus.addText ("unterminated-comment", replaced (text, "<PARAM", "<!-- <PARAM"));

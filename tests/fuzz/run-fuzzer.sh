@@ -20,7 +20,6 @@ fuzzer="$build/tests/fuzz/vandel_state_fuzzer"
 seeds="$build/state-seeds"
 corpus="$build/state-corpus"
 artifacts="$build/state-artifacts"
-log="$build/state-fuzzer.log"
 
 rm -rf "$seeds"
 "$build/tests/fuzz/vandel_state_seeds" "$seeds"
@@ -42,9 +41,11 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN
 # for reports that a sanitizer printed without stopping the run.
 check ()
 {
-    local status="$1"
+    local status="$1" log="$2"
 
     if [ "$status" -ne 0 ] || grep -qE "ERROR: [A-Za-z]+Sanitizer|runtime error:|==state fuzzer==" "$log"; then
+        grep -E "^Running: " "$log" | tail -n 1 >&2 || true
+        grep -vE "^(Running|Executed) " "$log" | tail -n 60 >&2
         echo "[fuzz] FAILED (status $status); log: $log, inputs: $artifacts" >&2
         exit 1
     fi
@@ -53,14 +54,15 @@ check ()
 # Named files run whole, so the seeds beyond -max_len are tried too.
 status=0
 "$fuzzer" -detect_leaks=1 -timeout=60 -rss_limit_mb=4096 -artifact_prefix="$artifacts/" \
-    "$seeds"/* > "$log" 2>&1 || status=$?
-check "$status"
+    "$seeds"/* > "$build/state-seeds.log" 2>&1 || status=$?
+check "$status" "$build/state-seeds.log"
 echo "[fuzz] $(ls "$seeds" | wc -l) seeds ran clean"
 
 status=0
 "$fuzzer" -max_total_time="$seconds" -dict="$here/state.dict" -max_len=65536 -detect_leaks=1 \
     -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" \
-    "$corpus" "$seeds" > "$log" 2>&1 || status=$?
-tail -n 20 "$log"
-check "$status"
+    "$corpus" "$seeds" > "$build/state-fuzzer.log" 2>&1 || status=$?
+check "$status" "$build/state-fuzzer.log"
+grep -E "^(Done|stat::)" "$build/state-fuzzer.log" || true
+grep -E "^#[0-9]+" "$build/state-fuzzer.log" | tail -n 1
 echo "[fuzz] $seconds s of fuzzing ran clean"

@@ -45,7 +45,7 @@ check ()
 
     if [ "$status" -ne 0 ] || grep -qE "ERROR: [A-Za-z]+Sanitizer|runtime error:|==state fuzzer==" "$log"; then
         grep -E "^Running: " "$log" | tail -n 1 >&2 || true
-        grep -vE "^(Running|Executed) " "$log" | tail -n 60 >&2
+        grep -vE "^(Running: |Executed )" "$log" | tail -n 60 >&2
         echo "[fuzz] FAILED (status $status); log: $log, inputs: $artifacts" >&2
         exit 1
     fi

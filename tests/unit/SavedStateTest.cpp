@@ -427,3 +427,43 @@ TEST (SavedState, RestoredVoiceIsTakenOverAtTheNextBlockWithoutLearningAgain)
     expectSameProfile (p.activeProfile, exampleProfile());
     expectSameProfile (p.profileSnapshot, exampleProfile());
 }
+
+TEST (SavedState, ExtremeRestoredVoiceKeepsTheOutputFinite)
+{
+    for (const char* extreme : { "3.4028234e38", "-3.4028234e38" })
+    {
+        SCOPED_TRACE (extreme);
+        const juce::String x (extreme);
+        const auto tone = (juce::String::repeatedString (x + " ", 20) + x);
+        const auto doc = "<Vandel tone=\"" + tone + "\" lvp=\"" + x + "\" honk=\"" + x + "\" bright=\"" + x + "\" pvc=\"" + x
+                         + "\" rings=\"" + x + ":" + x + " 1000:" + x + " 2000:-5\" ringsSet=\"1\" pitchLo=\"" + x + "\" pitchHi=\"" + x
+                         + "\" learnedSec=\"" + x + "\" honkSec=\"" + x + "\"/>";
+
+        VandelProcessor p;
+        p.prepareToPlay (48000, 512);
+        restore (p, blockOf (doc));
+
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        vandel::test::WhiteNoise noise (0.1);
+
+        for (int b = 0; b < 100; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    block.setSample (ch, i, (float) noise.next());
+
+            p.processBlock (block, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_TRUE (std::isfinite (block.getSample (ch, i))) << "block " << b;
+        }
+
+        for (const auto& gain : p.display.ringGainDb)
+        {
+            EXPECT_LE (gain.load(), 0.0f) << "a ring notch only cuts";
+            EXPECT_GE (gain.load(), -8.0f);
+        }
+    }
+}

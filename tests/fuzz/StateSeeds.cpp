@@ -1,5 +1,6 @@
 // Writes the state fuzzer's seed corpus into the directory given: real saves of a
 // processor, and hostile variants of them that a damaged or forged project could hold.
+#include "ExampleVoice.h"
 #include "VandelProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -100,27 +101,6 @@ void setSnapshot (VandelProcessor& processor, const VoiceProfile& profile)
     processor.profileSnapshot = profile;
 }
 
-VoiceProfile learnedProfile()
-{
-    VoiceProfile p;
-    const float tone[kNumGridBands] = { -22.6f, -19.8f, -16.9f, -14.2f, -12.7f, -11.9f, -10.4f, -9.6f, -10.1f, -11.3f, -12.4f,
-                                        -14.9f, -15.8f, -17.2f, -18.5f, -20.3f, -22.9f, -25.4f, -27.6f, -30.2f, -33.8f };
-    std::copy (std::begin (tone), std::end (tone), std::begin (p.tone));
-    p.lvp = 8.6f;
-    p.honk = -3.7f;
-    p.bright = -19.25f;
-    p.pvc = -12.964922f;
-    p.rings[0] = { 1373.95f, 6.218f };
-    p.rings[1] = { 2277.58f, 4.875f };
-    p.ringCount = 2;
-    p.ringsSet = true;
-    p.pitchLo = 174.6f;
-    p.pitchHi = 311.1f;
-    p.learnedSec = 30.0f;
-    p.honkSec = 24.37f;
-    return p;
-}
-
 // A profile at the edges of what learning could leave behind.
 VoiceProfile extremeProfile()
 {
@@ -186,13 +166,13 @@ void addSaves (Corpus& corpus)
     {
         VandelProcessor p;
         p.prepareToPlay (48000.0, 512);
-        setSnapshot (p, learnedProfile());
+        setSnapshot (p, vandel::test::exampleVoiceProfile());
         setParameter (p, "output", -3.0f);
         const auto learned = save (p);
         corpus.add ("save-learned", learned);
         corpus.learnedText = textOf (learned);
 
-        auto four = learnedProfile();
+        auto four = vandel::test::exampleVoiceProfile();
         four.rings[2] = { 3100.0f, 3.5f };
         four.rings[3] = { 4410.25f, 2.125f };
         four.ringCount = 4;

@@ -2,6 +2,7 @@
 
 #include "ProcessorDriver.h"
 #include "EngineSignals.h"
+#include "ExampleVoice.h"
 #include "SavedState.h"
 
 #include <cstring>
@@ -10,34 +11,13 @@
 
 namespace
 {
+using vandel::test::exampleVoiceProfile;
 using vandel::test::setParameter;
 
 const char* const kExampleTone = "-22.6000004 -19.7999992 -16.8999996 -14.1999998 -12.6999998 -11.8999996 "
                                  "-10.3999996 -9.6000004 -10.1000004 -11.3000002 -12.3999996 -14.8999996 "
                                  "-15.8000002 -17.2000008 -18.5000000 -20.2999992 -22.8999996 -25.3999996 "
                                  "-27.6000004 -30.2000008 -33.7999992";
-
-// A learned voice with two rings, as a saved session holds it.
-VoiceProfile exampleProfile()
-{
-    const float tone[kNumGridBands] { -22.6f, -19.8f, -16.9f, -14.2f, -12.7f, -11.9f, -10.4f, -9.6f, -10.1f, -11.3f, -12.4f,
-                                      -14.9f, -15.8f, -17.2f, -18.5f, -20.3f, -22.9f, -25.4f, -27.6f, -30.2f, -33.8f };
-    VoiceProfile p;
-    std::copy (std::begin (tone), std::end (tone), p.tone);
-    p.lvp = 8.6f;
-    p.honk = -3.7f;
-    p.bright = -19.25f;
-    p.pvc = -12.96492195129395f;
-    p.rings[0] = { 1373.95f, 6.218f };
-    p.rings[1] = { 2277.58f, 4.875f };
-    p.ringCount = 2;
-    p.ringsSet = true;
-    p.pitchLo = 174.6f;
-    p.pitchHi = 311.1f;
-    p.learnedSec = 30.0f;
-    p.honkSec = 24.37f;
-    return p;
-}
 
 void setExampleParameters (VandelProcessor& p)
 {
@@ -127,7 +107,7 @@ TEST (SavedState, ExampleSessionIsWrittenByteForByte)
 {
     VandelProcessor p;
     setExampleParameters (p);
-    p.profileSnapshot = exampleProfile();
+    p.profileSnapshot = exampleVoiceProfile();
 
     const auto block = save (p);
     const auto* bytes = static_cast<const juce::uint8*> (block.getData());
@@ -150,8 +130,8 @@ TEST (SavedState, ExampleSessionReadsBackAndSavesAgainBeforeAnyBlock)
     EXPECT_EQ (parameter (p, "air"), 0.4f);
     EXPECT_EQ (parameter (p, "output"), -3.0f);
     EXPECT_TRUE (p.profilePending.load());
-    expectSameProfile (p.pendingProfile, exampleProfile());
-    expectSameProfile (p.profileSnapshot, exampleProfile());
+    expectSameProfile (p.pendingProfile, exampleVoiceProfile());
+    expectSameProfile (p.profileSnapshot, exampleVoiceProfile());
 
     EXPECT_EQ (xmlTextOf (save (p)), "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + exampleDocument());
 }
@@ -162,7 +142,7 @@ TEST (SavedState, RoundTripRoundsOnlyTheTextForms)
     setParameter (p, "clarity", 0.37f);
     setParameter (p, "output", 5.5f);
 
-    VoiceProfile learned = exampleProfile();
+    VoiceProfile learned = exampleVoiceProfile();
     learned.tone[0] = 0.123456789f;
     learned.tone[1] = -0.000000049f;
     learned.rings[0] = { 1373.9512f, 6.21849f };
@@ -229,7 +209,7 @@ TEST (SavedState, ReaderFallBacks)
           {
               double power = 0.0;
               for (int j = 13; j <= 17; ++j)
-                  power += std::pow (10.0, (double) exampleProfile().tone[j] / 10.0);
+                  power += std::pow (10.0, (double) exampleVoiceProfile().tone[j] / 10.0);
               EXPECT_EQ (p.pvc, (float) (10.0 * std::log10 (power + 1e-20)));
               EXPECT_NEAR (p.pvc, -12.9649f, 1e-4f);
           } },
@@ -325,7 +305,7 @@ TEST (SavedState, RefusedBlocksChangeNothing)
         SCOPED_TRACE (name);
         VandelProcessor p;
         setParameter (p, "air", 0.9f);
-        p.profileSnapshot = exampleProfile();
+        p.profileSnapshot = exampleVoiceProfile();
         const auto before = save (p);
         p.setStateInformation (block.getData(), (int) block.getSize());
 
@@ -358,7 +338,7 @@ TEST (SavedState, LengthFieldBeyondTheBlockReadsToItsEnd)
     restore (p, block);
 
     EXPECT_EQ (parameter (p, "output"), -3.0f);
-    expectSameProfile (p.pendingProfile, exampleProfile());
+    expectSameProfile (p.pendingProfile, exampleVoiceProfile());
 }
 
 TEST (SavedState, RootTagInOtherLetterCaseIsAcceptedAndKept)
@@ -367,7 +347,7 @@ TEST (SavedState, RootTagInOtherLetterCaseIsAcceptedAndKept)
     restore (p, blockOf (exampleDocument ("VANDEL")));
 
     EXPECT_EQ (parameter (p, "clarity"), 0.8f);
-    expectSameProfile (p.pendingProfile, exampleProfile());
+    expectSameProfile (p.pendingProfile, exampleVoiceProfile());
     EXPECT_TRUE (xmlTextOf (save (p)).contains ("<VANDEL tone="));
 }
 
@@ -420,12 +400,12 @@ TEST (SavedState, RestoredVoiceIsTakenOverAtTheNextBlockWithoutLearningAgain)
         if (b == 0)
         {
             EXPECT_FALSE (p.profilePending.load());
-            expectSameProfile (p.activeProfile, exampleProfile());
+            expectSameProfile (p.activeProfile, exampleVoiceProfile());
         }
     }
 
-    expectSameProfile (p.activeProfile, exampleProfile());
-    expectSameProfile (p.profileSnapshot, exampleProfile());
+    expectSameProfile (p.activeProfile, exampleVoiceProfile());
+    expectSameProfile (p.profileSnapshot, exampleVoiceProfile());
 }
 
 TEST (SavedState, ExtremeRestoredVoiceKeepsTheOutputFinite)

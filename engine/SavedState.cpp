@@ -49,9 +49,10 @@ juce::StringArray splitAtSpaces (const juce::String& text)
     return tokens;
 }
 
+// A missing key reads as empty text, and so as 0.
 float numberProperty (const juce::ValueTree& root, const juce::Identifier& key)
 {
-    return root.hasProperty (key) ? readNumber (root[key].toString()) : 0.0f;
+    return readNumber (root[key].toString());
 }
 
 std::optional<float> finiteFloat (double value)
@@ -189,7 +190,7 @@ VoiceProfile readProfile (const juce::ValueTree& root)
 
     if (root.hasProperty (kPvc))
     {
-        p.pvc = readNumber (root[kPvc].toString());
+        p.pvc = numberProperty (root, kPvc);
     }
     else
     {

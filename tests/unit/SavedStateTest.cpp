@@ -410,24 +410,35 @@ TEST (SavedState, RestoredVoiceIsTakenOverAtTheNextBlockWithoutLearningAgain)
 
 TEST (SavedState, ExtremeRestoredVoiceKeepsTheOutputFinite)
 {
-    for (const char* extreme : { "3.4028234e38", "-3.4028234e38" })
+    // Every key at once, then each key alone beside an ordinary learned voice; with the knobs at their ends.
+    const char* const keys[] { "", "tone", "lvp", "honk", "bright", "pvc", "ringFreq", "ringGain", "pitchLo", "pitchHi", "learnedSec", "honkSec" };
+
+    for (const char* extreme : { "3.4028234e38", "-3.4028234e38", "1e30", "-1e30" })
+    for (const char* key : keys)
+    for (const float knobs : { 0.0f, 1.0f })
     {
-        SCOPED_TRACE (extreme);
+        SCOPED_TRACE (juce::String (extreme) + " in " + (*key == 0 ? "every key" : key) + ", knobs at " + juce::String (knobs));
         const juce::String x (extreme);
-        const auto tone = (juce::String::repeatedString (x + " ", 20) + x);
-        const auto doc = "<Vandel tone=\"" + tone + "\" lvp=\"" + x + "\" honk=\"" + x + "\" bright=\"" + x + "\" pvc=\"" + x
-                         + "\" rings=\"" + x + ":" + x + " 1000:" + x + " 2000:-5\" ringsSet=\"1\" pitchLo=\"" + x + "\" pitchHi=\"" + x
-                         + "\" learnedSec=\"" + x + "\" honkSec=\"" + x + "\"/>";
+        auto value = [&] (const char* name, const juce::String& usual) { return *key == 0 || juce::String (key) == name ? x : usual; };
+        const auto tone = value ("tone", "") == x ? juce::String::repeatedString (x + " ", 20) + x : juce::String (kExampleTone);
+        const auto doc = "<Vandel tone=\"" + tone + "\" lvp=\"" + value ("lvp", "8.6") + "\" honk=\"" + value ("honk", "-3.7")
+                         + "\" bright=\"" + value ("bright", "-19.25") + "\" pvc=\"" + value ("pvc", "-12.96")
+                         + "\" rings=\"" + value ("ringFreq", "1373.95") + ":" + value ("ringGain", "6.218") + " 1000:" + value ("ringGain", "4")
+                         + " 2000:-5\" ringsSet=\"1\" pitchLo=\"" + value ("pitchLo", "174.6") + "\" pitchHi=\"" + value ("pitchHi", "311.1")
+                         + "\" learnedSec=\"" + value ("learnedSec", "30") + "\" honkSec=\"" + value ("honkSec", "24.37") + "\"/>";
 
         VandelProcessor p;
         p.prepareToPlay (48000, 512);
         restore (p, blockOf (doc));
 
+        for (const char* id : { "clarity", "mud", "resonance", "air" })
+            setParameter (p, id, knobs);
+
         juce::AudioBuffer<float> block (2, 512);
         juce::MidiBuffer midi;
         vandel::test::WhiteNoise noise (0.1);
 
-        for (int b = 0; b < 100; ++b)
+        for (int b = 0; b < 40; ++b)
         {
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 512; ++i)

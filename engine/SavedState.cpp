@@ -67,18 +67,11 @@ std::optional<float> finiteFloat (double value)
     return (float) std::clamp (value, -kFloatMax, kFloatMax);
 }
 
-double widened (float value)
+// +1 or -1 when the text's leading number has an exponent of more digits than any double needs (so it
+// is out of range either way, upwards or downwards), 0 otherwise. JUCE's reader overflows on such exponents.
+int overlongExponent (const juce::String& text)
 {
-    return (double) value;
-}
-} // namespace
-
-std::optional<float> readFiniteNumber (const juce::String& text)
-{
-    // An exponent of more digits than any double needs is out of range either way; the reader's own
-    // exponent arithmetic would overflow on it.
     auto p = text.getCharPointer().findEndOfWhitespace();
-    const bool negative = *p == '-';
 
     if (*p == '-' || *p == '+')
         ++p;
@@ -95,35 +88,43 @@ std::optional<float> readFiniteNumber (const juce::String& text)
             break;
     }
 
-    if (digits && (*p == 'e' || *p == 'E'))
-    {
+    if (! digits || (*p != 'e' && *p != 'E'))
+        return 0;
+
+    ++p;
+    const bool negativeExponent = *p == '-';
+
+    if (*p == '-' || *p == '+')
         ++p;
-        const bool negativeExponent = *p == '-';
 
-        if (*p == '-' || *p == '+')
-            ++p;
+    while (*p == '0')
+        ++p;
 
-        while (*p == '0')
-            ++p;
+    int exponentDigits = 0;
 
-        int exponentDigits = 0;
+    for (; p.isDigit(); ++p)
+        ++exponentDigits;
 
-        while (p.isDigit())
-        {
-            ++p;
-            ++exponentDigits;
-        }
+    if (exponentDigits <= 6)
+        return 0;
 
-        if (exponentDigits > 6)
-        {
-            if (negativeExponent)
-                return negative ? -0.0f : 0.0f;
+    return negativeExponent ? -1 : +1;
+}
 
-            return std::nullopt;
-        }
+double widened (float value)
+{
+    return (double) value;
+}
+} // namespace
+
+std::optional<float> readFiniteNumber (const juce::String& text)
+{
+    switch (overlongExponent (text))
+    {
+        case +1: return std::nullopt;
+        case -1: return text.trimStart().startsWithChar ('-') ? -0.0f : 0.0f;
+        default: return finiteFloat (text.getDoubleValue());
     }
-
-    return finiteFloat (text.getDoubleValue());
 }
 
 float readNumber (const juce::String& text)
@@ -355,8 +356,10 @@ void dropUnreadableParameterValues (juce::XmlElement& root, const juce::Identifi
     {
         auto* next = child->getNextElement();
 
+        const auto value = child->getStringAttribute (valueAttribute.toString());
+
         if (child->hasAttribute (idAttribute.toString()) && child->hasAttribute (valueAttribute.toString())
-            && ! readFiniteNumber (child->getStringAttribute (valueAttribute.toString())).has_value())
+            && (overlongExponent (value) != 0 || ! readFiniteNumber (value).has_value()))
             root.removeChildElement (child, true);
 
         child = next;

@@ -30,7 +30,8 @@ bool isReadableXmlText (const juce::String& xmlText);
 // "base64:" attribute, which the tree decodes into a block of whatever size the text claims.
 bool isReadableDocument (const juce::XmlElement& root);
 
-// Removes the parameter entries whose value is not a finite number, so those parameters keep their value.
+// Removes the parameter entries whose value is not a finite number or has an exponent too long to read,
+// so those parameters keep their value.
 void dropUnreadableParameterValues (juce::XmlElement& root, const juce::Identifier& idAttribute, const juce::Identifier& valueAttribute);
 
 // The text's leading number as a float, or nothing when it lies beyond the float range or is not finite.

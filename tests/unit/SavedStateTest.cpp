@@ -321,13 +321,13 @@ TEST (SavedState, ParameterValuesThatAreNotFiniteKeepTheParameter)
     setExampleParameters (p);
     restore (p, blockOf ("<Vandel><PARAM id=\"mud\" value=\"nan\"/><PARAM id=\"air\" value=\"1e2147483648\"/>"
                          "<PARAM id=\"clarity\" value=\"-1e39\"/><PARAM id=\"output\" value=\"abc\"/>"
-                         "<PARAM id=\"resonance\" value=\"0.3\"/></Vandel>"));
+                         "<PARAM id=\"resonance\" value=\"0.3e-4500000238418579\"/></Vandel>"));
 
     EXPECT_EQ (parameter (p, "mud"), 0.5f);
     EXPECT_EQ (parameter (p, "air"), 0.4f);
     EXPECT_EQ (parameter (p, "clarity"), 0.8f);
     EXPECT_EQ (parameter (p, "output"), 0.0f) << "text that is no number reads as 0";
-    EXPECT_EQ (parameter (p, "resonance"), 0.3f);
+    EXPECT_EQ (parameter (p, "resonance"), 0.6f);
     EXPECT_TRUE (p.profilePending.load());
 }
 

@@ -23,9 +23,9 @@ void BypassMixer::copyDry (const juce::AudioBuffer<float>& chunk, int nIn, int n
 
 void BypassMixer::mix (juce::AudioBuffer<float>& chunk, int nOut, int len) noexcept
 {
-    const bool steady = (currentMix == targetMix);
+    const bool steady = juce::exactlyEqual (currentMix, targetMix);
 
-    if (steady && currentMix == 1.0f)
+    if (steady && juce::exactlyEqual (currentMix, 1.0f))
         return;
 
     float m = currentMix;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace SavedState
@@ -236,83 +235,33 @@ VoiceProfile readProfile (const juce::ValueTree& root)
 
 bool isReadableXmlText (const juce::String& xmlText)
 {
-    int depth = 0;
-    auto p = xmlText.getCharPointer();
+    // Every element the reader makes starts at a '<' followed by neither '/', '!' nor '?'. Counting
+    // all of them, quoted or not, bounds its depth whatever it makes of broken attributes.
+    int elements = 0;
 
-    auto skipPast = [&p] (const char* end)
-    {
-        const auto found = juce::CharacterFunctions::find (p, juce::CharPointer_ASCII (end));
-
-        if (found.isEmpty())
-            p = found;
-        else
-            p = found + (int) std::strlen (end);
-    };
-
-    while (! p.isEmpty())
+    for (auto p = xmlText.getCharPointer(); ! p.isEmpty(); ++p)
     {
         if (*p != '<')
-        {
-            ++p;
             continue;
-        }
 
         const auto next = p[1];
 
-        if (next == '!' && p[2] == '-' && p[3] == '-')
+        if (next == '/' || next == '?')
+            continue;
+
+        if (next == '!')
         {
-            skipPast ("-->");
-        }
-        else if (next == '!' && juce::CharacterFunctions::compareUpTo (p + 2, juce::CharPointer_ASCII ("[CDATA["), 7) == 0)
-        {
-            skipPast ("]]>");
-        }
-        else if (next == '?')
-        {
-            skipPast ("?>");
-        }
-        else if (next == '!')
-        {
-            return false;
-        }
-        else if (next == '/')
-        {
-            depth = std::max (0, depth - 1);
-            skipPast (">");
-        }
-        else
-        {
-            // An opening tag; quoted attribute values may hold '>' or "/>".
-            if (++depth > kMaxXmlDepth)
+            const bool comment = p[2] == '-' && p[3] == '-';
+            const bool characterData = juce::CharacterFunctions::compareUpTo (p + 2, juce::CharPointer_ASCII ("[CDATA["), 7) == 0;
+
+            if (! comment && ! characterData)
                 return false;
 
-            juce::juce_wchar quote = 0, previous = 0;
-
-            for (++p; ! p.isEmpty(); ++p)
-            {
-                const auto c = *p;
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    if (previous == '/')
-                        --depth;
-
-                    ++p;
-                    break;
-                }
-
-                previous = c;
-            }
+            continue;
         }
+
+        if (++elements > kMaxXmlElements)
+            return false;
     }
 
     return true;

@@ -10,8 +10,9 @@
 // The learned voice as attributes of the saved parameter tree, and the checks a saved block must pass.
 namespace SavedState
 {
-// Deeper documents are refused before parsing: the XML reader and the tree recurse per level.
-constexpr int kMaxXmlDepth = 64;
+// Documents of more elements are refused before parsing: the XML reader and the tree recurse per
+// level, and only the element count bounds the depth of broken text. A saved document holds six.
+constexpr int kMaxXmlElements = 256;
 
 // Sets the eleven profile keys on the tree's root; keys already present keep their place.
 void writeProfile (juce::ValueTree& root, const VoiceProfile& profile);
@@ -22,8 +23,8 @@ VoiceProfile readProfile (const juce::ValueTree& root);
 // The document of a state block when its header, its XML and its root tag are acceptable; null otherwise.
 std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes, const juce::Identifier& rootType);
 
-// False for text the XML reader would mishandle: nesting deep enough to exhaust the stack, or a
-// document type declaration, whose entities the reader expands without bound.
+// False for text the XML reader would mishandle: elements enough to nest deep enough to exhaust the
+// stack, or a document type declaration, whose entities the reader expands without bound.
 bool isReadableXmlText (const juce::String& xmlText);
 
 // False for a document the value tree would mishandle: an attribute named twice in one element, or a

@@ -33,9 +33,9 @@ void VandelProcessor::learnStep() noexcept
     for (int j = 13; j <= 17; ++j)
         presencePower += std::pow (10.0, (double) outputs[j] / 10.0);
 
-    p.lvp += (ratioDb (lowPower, presencePower) - p.lvp) / n;
+    p.lvp = (float) (p.lvp + (ratioDb (lowPower, presencePower) - p.lvp) / n);
     p.bright += (powerSumDb (outputs, 17, 20) - powerSumDb (outputs, 2, 10) - p.bright) / n;
-    p.pvc += (ratioDb (bands.presenceEnv, bands.totalEnv) - p.pvc) / n;
+    p.pvc = (float) (p.pvc + (ratioDb (bands.presenceEnv, bands.totalEnv) - p.pvc) / n);
 
     // Honk is learned only from frames where no single partial dominates the region.
     double honkLevels[kNumHonkSections];
@@ -61,7 +61,7 @@ void VandelProcessor::learnStep() noexcept
 
         const double h = 10.0 * std::log10 (power + 1e-20)
                        - ((double) outputs[kLowGroupOutput] + (double) outputs[kPresenceGroupOutput]) / 2.0;
-        p.honk += (h - p.honk) / m;
+        p.honk = (float) (p.honk + (h - p.honk) / m);
     }
 
     if (++curveStepCounter >= kCurveUpdateSteps || p.learnedSec >= kLearnSeconds)

@@ -280,9 +280,14 @@ TEST (SavedState, RefusedBlocksChangeNothing)
         return b;
     };
 
-    juce::String deep;
+    juce::String deep, deepBehindBrokenQuotes, wide;
     for (int i = 0; i < 100000; ++i)
+    {
         deep << "<a>";
+        deepBehindBrokenQuotes << "<a b='>' c=n\"><a b='>' c=\"/>\">";
+    }
+    for (int i = 0; i < 300; ++i)
+        wide << "<a/>";
 
     const std::pair<const char*, juce::MemoryBlock> cases[] {
         { "empty", juce::MemoryBlock() },
@@ -294,6 +299,8 @@ TEST (SavedState, RefusedBlocksChangeNothing)
         { "another root tag", blockOf (exampleDocument ("Vandal")) },
         { "cut inside an attribute value", blockOf (exampleDocument().substring (0, 40)) },
         { "elements nested beyond any saved document", blockOf ("<Vandel>" + deep) },
+        { "elements nested behind unquoted attribute values", blockOf ("<Vandel>" + deepBehindBrokenQuotes) },
+        { "more elements than any saved document holds", blockOf ("<Vandel>" + wide + "</Vandel>") },
         { "a document type with an entity that expands itself",
           blockOf ("<!DOCTYPE Vandel [<!ENTITY a \"x&a;\">]><Vandel lvp=\"&a;\"/>") },
         { "a binary attribute claiming two gigabytes", blockOf ("<Vandel base64:x=\"2000000000.\"/>") },

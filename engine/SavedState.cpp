@@ -332,11 +332,14 @@ std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes,
     if (length <= 0)
         return {};
 
-    // A zero-terminated copy: the UTF-8 decoder may look one byte past a broken last sequence.
-    const auto textBytes = (size_t) std::min (sizeInBytes - 8, (int) length);
-    juce::MemoryBlock copy (textBytes + 1, true);
-    copy.copyFrom (bytes + 8, 0, textBytes);
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (copy.getData()), (int) textBytes);
+    // Text that is not UTF-8 does not parse: the XML reader steps over a broken sequence's missing
+    // bytes and on past the end of the text.
+    const int textBytes = std::min (sizeInBytes - 8, (int) length);
+
+    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
+        return {};
+
+    const auto text = juce::String::fromUTF8 (bytes + 8, textBytes);
 
     if (! isReadableXmlText (text))
         return {};

@@ -238,9 +238,16 @@ bool isReadableXmlText (const juce::String& xmlText)
     // Every element the reader makes starts at a '<' followed by neither '/', '!' nor '?'. Counting
     // all of them, quoted or not, bounds its depth whatever it makes of broken attributes.
     int elements = 0;
+    bool inCharacterReference = false;
 
     for (auto p = xmlText.getCharPointer(); ! p.isEmpty(); ++p)
     {
+        // The reader steps past the end of the text when it ends inside a character reference.
+        if (*p == '&' && p[1] == '#')
+            inCharacterReference = true;
+        else if (*p == ';')
+            inCharacterReference = false;
+
         if (*p != '<')
             continue;
 
@@ -264,7 +271,7 @@ bool isReadableXmlText (const juce::String& xmlText)
             return false;
     }
 
-    return true;
+    return ! inCharacterReference;
 }
 
 bool isReadableDocument (const juce::XmlElement& root)

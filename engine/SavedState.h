@@ -24,7 +24,8 @@ VoiceProfile readProfile (const juce::ValueTree& root);
 std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes, const juce::Identifier& rootType);
 
 // False for text the XML reader would mishandle: elements enough to nest deep enough to exhaust the
-// stack, or a document type declaration, whose entities the reader expands without bound.
+// stack, a document type declaration, whose entities the reader expands without bound, or an end
+// inside a character reference, past which the reader reads on.
 bool isReadableXmlText (const juce::String& xmlText);
 
 // False for a document the value tree would mishandle: an attribute named twice in one element, or a

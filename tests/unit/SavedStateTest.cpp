@@ -304,6 +304,7 @@ TEST (SavedState, RefusedBlocksChangeNothing)
         { "a document type with an entity that expands itself",
           blockOf ("<!DOCTYPE Vandel [<!ENTITY a \"x&a;\">]><Vandel lvp=\"&a;\"/>") },
         { "text that is not UTF-8", withByte (good.getSize() - 2, 0xe2) },
+        { "text that ends inside a character reference", blockOf ("<Vandel lvp=\"1\">&#x4") },
         { "a binary attribute claiming two gigabytes", blockOf ("<Vandel base64:x=\"2000000000.\"/>") },
         { "an attribute named twice", blockOf ("<Vandel><PARAM id=\"mud\" value=\"0.2\" id=\"air\"/></Vandel>") },
     };

@@ -28,7 +28,8 @@ TEST (CrossThread, StateAndRelearnWhileBlocksProcess)
         std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
         float phase = 0.0f;
 
-        while (! done.load() || blocks.load() < 400)
+        // Runs on until the last restore has been taken over, however the threads interleave.
+        while (! done.load() || blocks.load() < 400 || p.profilePending.load())
         {
             for (int i = 0; i < 256; ++i)
             {

@@ -280,14 +280,9 @@ TEST (SavedState, RefusedBlocksChangeNothing)
         return b;
     };
 
-    juce::String deep, deepBehindBrokenQuotes, wide;
-    for (int i = 0; i < 100000; ++i)
-    {
-        deep << "<a>";
-        deepBehindBrokenQuotes << "<a b='>' c=n\"><a b='>' c=\"/>\">";
-    }
-    for (int i = 0; i < 300; ++i)
-        wide << "<a/>";
+    const auto deep = juce::String::repeatedString ("<a>", 100000);
+    const auto deepBehindBrokenQuotes = juce::String::repeatedString ("<a b='>' c=n\"><a b='>' c=\"/>\">", 100000);
+    const auto wide = juce::String::repeatedString ("<a/>", 300);
 
     const std::pair<const char*, juce::MemoryBlock> cases[] {
         { "empty", juce::MemoryBlock() },

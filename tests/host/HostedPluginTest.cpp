@@ -101,35 +101,31 @@ TEST (HostedPlugin, ProcessesAndBypasses)
     juce::MidiBuffer midi;
     const float gain = std::pow (10.0f, -12.0f / 20.0f);
 
-    // The output ramp settles within 0.05 s.
-    for (int i = 0; i < 10; ++i)
+    // A steady 0.5 for some blocks; returns the block after them.
+    auto settleOn = [&] (int blocks)
     {
-        auto block = constant (2, 512, 0.5f);
-        plugin->processBlock (block, midi);
-    }
-    auto processed = constant (2, 512, 0.5f);
-    plugin->processBlock (processed, midi);
+        juce::AudioBuffer<float> block;
+
+        for (int i = 0; i <= blocks; ++i)
+        {
+            block = constant (2, 512, 0.5f);
+            plugin->processBlock (block, midi);
+        }
+
+        return block;
+    };
+
+    // The output ramp settles within 0.05 s.
+    const auto processed = settleOn (10);
     EXPECT_NEAR (processed.getSample (0, 300), 0.5f * gain, 1e-4f);
     EXPECT_NEAR (processed.getSample (1, 511), 0.5f * gain, 1e-4f);
 
     plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
-    for (int i = 0; i < 3; ++i)
-    {
-        auto block = constant (2, 512, 0.5f);
-        plugin->processBlock (block, midi);
-    }
-    auto bypassed = constant (2, 512, 0.5f);
-    plugin->processBlock (bypassed, midi);
+    const auto bypassed = settleOn (3);
     EXPECT_EQ (bypassed.getSample (0, 100), 0.5f) << "20 ms after bypass the output is dry";
 
     plugin->getBypassParameter()->setValueNotifyingHost (0.0f);
-    for (int i = 0; i < 3; ++i)
-    {
-        auto block = constant (2, 512, 0.5f);
-        plugin->processBlock (block, midi);
-    }
-    auto back = constant (2, 512, 0.5f);
-    plugin->processBlock (back, midi);
+    const auto back = settleOn (3);
     EXPECT_NEAR (back.getSample (0, 100), 0.5f * gain, 1e-4f);
 
     plugin->releaseResources();

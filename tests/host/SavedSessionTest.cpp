@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginHost.h"
+#include "ProcessorDriver.h"
 #include "VoiceFixture.h"
 
 #include <cmath>
@@ -21,17 +22,12 @@ std::vector<float> run (juce::AudioPluginInstance& plugin, const std::vector<flo
 {
     std::vector<float> out;
     out.reserve (take.size());
-    juce::AudioBuffer<float> block (2, kBlock);
-    juce::MidiBuffer midi;
+    const int whole = (int) (take.size() / kBlock) * kBlock;
 
-    for (size_t start = 0; start + kBlock <= take.size(); start += kBlock)
+    processSignal (plugin, take.data(), whole, kBlock, [&out] (const juce::AudioBuffer<float>& block)
     {
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, take.data() + start, kBlock);
-
-        plugin.processBlock (block, midi);
-        out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + kBlock);
-    }
+        out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + block.getNumSamples());
+    });
 
     return out;
 }

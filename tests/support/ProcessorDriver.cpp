@@ -17,7 +17,7 @@ void setParameter (juce::AudioProcessor& processor, const juce::String& id, floa
                 ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
 }
 
-void processSignal (VandelProcessor& processor, const float* samples, int numSamples, int blockSize,
+void processSignal (juce::AudioProcessor& processor, const float* samples, int numSamples, int blockSize,
                     const std::function<void (const juce::AudioBuffer<float>&)>& onBlock)
 {
     const int channels = processor.getTotalNumOutputChannels();

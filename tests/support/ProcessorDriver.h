@@ -14,6 +14,6 @@ void setParameter (juce::AudioProcessor& processor, const juce::String& id, floa
 
 // Runs a mono signal through the processor in blocks of blockSize; channels are filled alike.
 // The callback, when given, sees each processed block.
-void processSignal (VandelProcessor& processor, const float* samples, int numSamples, int blockSize,
+void processSignal (juce::AudioProcessor& processor, const float* samples, int numSamples, int blockSize,
                     const std::function<void (const juce::AudioBuffer<float>&)>& onBlock = {});
 } // namespace vandel::test

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -390,23 +391,20 @@ TEST (SavedState, RestoredVoiceIsTakenOverAtTheNextBlockWithoutLearningAgain)
     restore (p, blockOf (exampleDocument()));
     EXPECT_EQ (p.activeProfile.learnedSec, 0.0f) << "nothing changes before the audio thread takes it over";
 
-    juce::AudioBuffer<float> block (2, 512);
-    juce::MidiBuffer midi;
     vandel::test::WhiteNoise noise (0.05);
+    std::vector<float> signal (200 * 512);
+    for (auto& s : signal)
+        s = (float) noise.next();
 
-    for (int b = 0; b < 200; ++b)
+    int blocks = 0;
+    vandel::test::processSignal (p, signal.data(), (int) signal.size(), 512, [&] (const juce::AudioBuffer<float>&)
     {
-        for (int i = 0; i < 512; ++i)
-            block.setSample (0, i, (float) noise.next());
-        block.copyFrom (1, 0, block, 0, 0, 512);
-        p.processBlock (block, midi);
-
-        if (b == 0)
+        if (blocks++ == 0)
         {
             EXPECT_FALSE (p.profilePending.load());
             expectSameProfile (p.activeProfile, exampleVoiceProfile());
         }
-    }
+    });
 
     expectSameProfile (p.activeProfile, exampleVoiceProfile());
     expectSameProfile (p.profileSnapshot, exampleVoiceProfile());

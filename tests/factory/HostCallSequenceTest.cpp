@@ -6,7 +6,7 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/vstspeaker.h"
-#include "public.sdk/source/vst/hosting/module.h"
+#include "WithBuiltModule.h"
 
 #include <algorithm>
 #include <cctype>
@@ -104,20 +104,7 @@ const HostCase hostCases[] = {
     { "one output channel for a stereo output", { { kMono, kStereo } }, 1, 1, 1, 0, 1, true },
 };
 
-class HostCallSequence : public testing::TestWithParam<HostCase>
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        module = VST3::Hosting::Module::create (VANDEL_BUNDLE_PATH, error);
-        ASSERT_NE (module, nullptr) << error;
-    }
-
-    static void TearDownTestSuite() { module.reset(); }
-
-    static inline VST3::Hosting::Module::Ptr module;
-};
+using HostCallSequence = WithBuiltModule<testing::TestWithParam<HostCase>>;
 
 std::string caseName (const testing::TestParamInfo<HostCase>& info)
 {

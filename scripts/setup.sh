@@ -20,7 +20,7 @@ install_packages() {
         libfontconfig1-dev libasound2-dev libcurl4-openssl-dev
         libpng-dev libjpeg-dev libwebp-dev zlib1g-dev
         libgtest-dev libgmock-dev libbenchmark-dev
-        xvfb xauth x11-apps imagemagick
+        xvfb xauth x11-apps imagemagick python3
         clang-22 libclang-rt-22-dev lld-22
     )
     local missing=()
@@ -102,5 +102,18 @@ fetch_juce() {
     log "JUCE $upstream ready in $CACHE_DIR/juce"
 }
 
+# Debian's Ardour 7 for the DAW check (tests/daw). Without it the build goes on and that check
+# fails, saying why.
+install_ardour() {
+    dpkg-query -W -f='${Status}' ardour 2>/dev/null | grep -q "install ok installed" && return
+    log "installing Debian's ardour for the DAW check"
+    mkdir -p "$CACHE_DIR"
+    if ! { $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq \
+            --no-install-recommends ardour; } > "$CACHE_DIR/ardour-install.log" 2>&1; then
+        log "ardour could not be installed (see $CACHE_DIR/ardour-install.log): the Ardour check will fail"
+    fi
+}
+
 install_packages
+install_ardour
 fetch_juce

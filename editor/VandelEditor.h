@@ -1,0 +1,61 @@
+#pragma once
+
+#include "VandelProcessor.h"
+#include "CurveDisplay.h"
+#include "Knob.h"
+#include "Palette.h"
+#include "VandelLookAndFeel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The plug-in's 920 × 530 window: curve, knobs, meters, learning status and Relearn.
+class VandelEditor : public juce::AudioProcessorEditor,
+                     private juce::Timer
+{
+public:
+    explicit VandelEditor (VandelProcessor&);
+    ~VandelEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Lies over the status text so that the tooltip window finds its tip there.
+    class StatusArea : public juce::Component,
+                       public juce::SettableTooltipClient
+    {
+    public:
+        ~StatusArea() override = default;
+    };
+
+private:
+    friend struct VandelEditorProbe;
+
+    void timerCallback() override;
+    void relearn();
+    void drawLearningStatus (juce::Graphics&);
+    void drawBandMeters (juce::Graphics&);
+
+    VandelProcessor& processor;
+    VandelLookAndFeel lookAndFeel;
+    juce::TooltipWindow tooltipWindow { this, 600 };
+    CurveDisplay curve { processor };
+    Knob mudKnob { processor.apvts, "mud", "Mud", Knob::Size::medium, mudColour };
+    Knob resonanceKnob { processor.apvts, "resonance", "Resonance", Knob::Size::medium, resonanceColour };
+    Knob clarityKnob { processor.apvts, "clarity", "Clarity", Knob::Size::large, clarityColour };
+    Knob airKnob { processor.apvts, "air", "Air", Knob::Size::medium, airColour };
+    Knob outputKnob { processor.apvts, "output", "Output", Knob::Size::small, accentColour };
+    juce::TextButton relearnButton { "Relearn" };
+    juce::Rectangle<float> correctionPanel, metersPanel, voicePanel, outputPanel;
+    juce::Point<float> lampCentre;
+    float lampIntensity = 0.42f;
+    float singingSmoothed = 0.0f;
+    StatusArea statusArea;
+    juce::Rectangle<float> statusBounds;
+    float pulsePhase = 0.0f;
+    bool firstTick = true;
+    float pulseLevel = 0.0f;
+    float meterGain[4] {};
+    float meterPeak[4] {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandelEditor)
+};

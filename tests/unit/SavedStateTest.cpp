@@ -458,5 +458,14 @@ TEST (SavedState, ExtremeRestoredVoiceKeepsTheOutputFinite)
             EXPECT_LE (gain.load(), 0.0f) << "a ring notch only cuts";
             EXPECT_GE (gain.load(), -8.0f);
         }
+
+        if (juce::String (key) == "ringGain")
+        {
+            // Of these strengths only 1e30 at full "resonance" has a finite, positive depth.
+            const float cut = x == "1e30" && knobs == 1.0f ? -8.0f : 0.0f;
+            EXPECT_EQ (p.display.ringGainDb[0].load(), cut);
+            EXPECT_EQ (p.display.ringGainDb[1].load(), cut);
+            EXPECT_EQ (p.display.ringGainDb[2].load(), 0.0f);
+        }
     }
 }

@@ -39,6 +39,18 @@ struct SineCase
     int lag;
     double reportedHz;
 };
+
+void expectSineReads (const SineCase& c)
+{
+    PitchDetector d;
+    d.prepare (c.fs);
+    feedTone (d, c.fs, c.freq, { 1.0 }, 0.2);
+    SCOPED_TRACE (testing::Message() << c.fs << " Hz rate, " << c.freq << " Hz");
+    EXPECT_NEAR (d.f0, c.reportedHz, 0.01);
+    EXPECT_NEAR (d.f0, (float) (d.rate / c.lag), 1e-3);
+    EXPECT_GT (d.pitchClarity, 0.95f);
+    EXPECT_LE (d.pitchClarity, 1.0f);
+}
 } // namespace
 
 TEST (PitchDetector, RateDependentSettings)
@@ -81,17 +93,7 @@ TEST (PitchDetector, SinesReadTheirPeriodNotAMultiple)
     };
 
     for (const auto& c : cases)
-    {
-        PitchDetector d;
-        d.prepare (c.fs);
-        feedTone (d, c.fs, c.freq, { 1.0 }, 0.2);
-        SCOPED_TRACE (c.freq);
-        SCOPED_TRACE (c.fs);
-        EXPECT_NEAR (d.f0, c.reportedHz, 0.01);
-        EXPECT_NEAR (d.f0, (float) (d.rate / c.lag), 1e-3);
-        EXPECT_GT (d.pitchClarity, 0.95f);
-        EXPECT_LE (d.pitchClarity, 1.0f);
-    }
+        expectSineReads (c);
 }
 
 TEST (PitchDetector, TonesAtTheTopOfTheRangeReadTheirPeriod)
@@ -111,15 +113,7 @@ TEST (PitchDetector, TonesAtTheTopOfTheRangeReadTheirPeriod)
     };
 
     for (const auto& c : cases)
-    {
-        PitchDetector d;
-        d.prepare (c.fs);
-        feedTone (d, c.fs, c.freq, { 1.0 }, 0.2);
-        SCOPED_TRACE (testing::Message() << c.fs << " Hz rate, " << c.freq << " Hz");
-        EXPECT_NEAR (d.f0, c.reportedHz, 0.01);
-        EXPECT_NEAR (d.f0, (float) (d.rate / c.lag), 1e-3);
-        EXPECT_GT (d.pitchClarity, 0.95f);
-    }
+        expectSineReads (c);
 }
 
 TEST (PitchDetector, FirstKeyMaximumWithinNineTenthsOfTheLargestIsThePeriod)

@@ -339,34 +339,36 @@ TEST_F (ProcessorCore, TakenOverVoiceStartsFreshEvidenceAndNotches)
 
 TEST_F (ProcessorCore, BlockEndLeavesTheSnapshotToARestoreOrRelearnStillWaiting)
 {
-    // The requests arrive while a block runs: its end must not write the old voice over them.
+    // The request arrives while a block runs: its end must not write the old voice over it.
     InterruptingPlayHead head;
     p.setPlayHead (&head);
-    p.activeProfile.learnedSec = 12.0f;
-    run (64, 64);
-    ASSERT_EQ (p.profileSnapshot.learnedSec, 12.0f);
 
     VoiceProfile restored;
     restored.learnedSec = 20.0f;
-    head.action = [this, restored] { handOver (restored); };
-    run (64, 64);
-    EXPECT_EQ (p.profileSnapshot.learnedSec, 20.0f);
-    EXPECT_EQ (p.activeProfile.learnedSec, 12.0f);
 
-    head.action = {};
-    run (64, 64);
-    EXPECT_EQ (p.activeProfile.learnedSec, 20.0f);
-    EXPECT_EQ (p.profileSnapshot.learnedSec, 20.0f);
+    const struct { const char* name; std::function<void()> request; float requestedSeconds; } cases[] = {
+        { "restore", [this, restored] { handOver (restored); }, 20.0f },
+        { "Relearn", [this] { requestRelearn (p); }, 0.0f },
+    };
 
-    head.action = [this] { requestRelearn (p); };
-    run (64, 64);
-    EXPECT_EQ (p.profileSnapshot.learnedSec, 0.0f);
-    EXPECT_EQ (p.activeProfile.learnedSec, 20.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        p.activeProfile.learnedSec = 12.0f;
+        head.action = {};
+        run (64, 64);
+        ASSERT_EQ (p.profileSnapshot.learnedSec, 12.0f);
 
-    head.action = {};
-    run (64, 64);
-    EXPECT_EQ (p.activeProfile.learnedSec, 0.0f);
-    EXPECT_EQ (p.profileSnapshot.learnedSec, 0.0f);
+        head.action = c.request;
+        run (64, 64);
+        EXPECT_EQ (p.profileSnapshot.learnedSec, c.requestedSeconds);
+        EXPECT_EQ (p.activeProfile.learnedSec, 12.0f);
+
+        head.action = {};
+        run (64, 64);
+        EXPECT_EQ (p.activeProfile.learnedSec, c.requestedSeconds);
+        EXPECT_EQ (p.profileSnapshot.learnedSec, c.requestedSeconds);
+    }
 
     p.setPlayHead (nullptr);
 }

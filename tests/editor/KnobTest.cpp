@@ -118,6 +118,25 @@ TEST (Knob, SliderIsASquareCentredBetweenTheStrips)
     });
 }
 
+TEST (Knob, DialIsARotaryWithoutTextBoxSweeping288Degrees)
+{
+    VandelProcessor processor;
+    onMessageThread ([&]
+    {
+        Knob knob (processor.apvts, "mud", "Mud", Knob::Size::medium, mudColour);
+        EXPECT_EQ (knob.slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+        EXPECT_EQ (knob.slider.getTextBoxPosition(), juce::Slider::NoTextBox);
+        EXPECT_FALSE (knob.slider.getVelocityBasedMode());
+
+        // The single-precision products 1.2f·π and 2.8f·π, bit for bit; 1.2π worked out in double
+        // precision and then rounded comes out one float step lower.
+        const auto rotary = knob.slider.getRotaryParameters();
+        EXPECT_EQ (rotary.startAngleRadians, 3.7699115f);
+        EXPECT_EQ (rotary.endAngleRadians, 8.796459f);
+        EXPECT_TRUE (rotary.stopAtEnd);
+    });
+}
+
 TEST (Knob, PaintsTheUpperCaseLabelAboveAndTheValueTextBelowTheDial)
 {
     using S = Knob::Size;

@@ -6,9 +6,18 @@
 
 namespace vandel::test
 {
-void prepareBareDisplay()
+namespace
+{
+Display* keptDisplay()
 {
     static Display* const display = XOpenDisplay (nullptr);
+    return display;
+}
+} // namespace
+
+void prepareBareDisplay()
+{
+    auto* display = keptDisplay();
 
     if (display == nullptr)
         return;
@@ -20,5 +29,14 @@ void prepareBareDisplay()
         XInternAtom (display, name, False);
 
     XSync (display, False);
+}
+
+void movePointerTo (int x, int y)
+{
+    if (auto* display = keptDisplay())
+    {
+        XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, x, y);
+        XSync (display, False);
+    }
 }
 } // namespace vandel::test

@@ -2,6 +2,7 @@
 #include "AudioThread.h"
 #include "BareDisplay.h"
 #include "PluginHost.h"
+#include "ProcessorDriver.h"
 #include "ScreenGrab.h"
 #include "VoiceFixture.h"
 #include "WindowTestSupport.h"
@@ -38,12 +39,25 @@ struct HostedView
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
-std::unique_ptr<juce::AudioPluginInstance> preparedPlugin()
+// VST3 wants a host to create, set up, query and delete a plug-in on its message thread.
+struct DeleteOnMessageThread
 {
-    auto plugin = loadBuiltPlugin (kRate, kBlock);
+    void operator() (juce::AudioPluginInstance* plugin) const { onMessageThread ([plugin] { delete plugin; }); }
+};
 
-    if (plugin != nullptr)
-        plugin->prepareToPlay (kRate, kBlock);
+using HostedPlugin = std::unique_ptr<juce::AudioPluginInstance, DeleteOnMessageThread>;
+
+HostedPlugin preparedPlugin()
+{
+    HostedPlugin plugin;
+
+    onMessageThread ([&]
+    {
+        plugin.reset (loadBuiltPlugin (kRate, kBlock).release());
+
+        if (plugin != nullptr)
+            plugin->prepareToPlay (kRate, kBlock);
+    });
 
     return plugin;
 }
@@ -77,7 +91,7 @@ juce::Image paintedView (const HostedView& view)
     return shot;
 }
 
-// The brightest trace of a colour in an area: the smallest largest-channel distance to it.
+// How near any pixel of an area comes to a colour: the smallest largest-channel difference.
 int closestDistance (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
 {
     int best = 255;
@@ -94,8 +108,8 @@ int closestDistance (const juce::Image& image, juce::Rectangle<int> area, juce::
     return best;
 }
 
-// Bytes in use on the heap, over every thread's arena: the bundle's editor lives on a message thread
-// of the bundle's own.
+// Bytes in use on the heap over every thread's arena (mallinfo2 counts the main thread's only): the
+// bundle works on threads of its own too.
 long long heapInUse()
 {
     char* text = nullptr;
@@ -130,7 +144,7 @@ TEST (HostedEditor, OpensAsAFixedWindowThatPaints)
 {
     auto plugin = preparedPlugin();
     ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (plugin->hasEditor());
+    onMessageThread ([&] { EXPECT_TRUE (plugin->hasEditor()); });
     AudioThread audio (*plugin, renderVoice (neutralVoice (kRate, 12.0)), kBlock, true);
 
     std::unique_ptr<HostedView> view;
@@ -169,18 +183,9 @@ TEST (HostedEditor, RestoreFromABackgroundThreadReachesTheOpenEditor)
         auto learner = preparedPlugin();
         ASSERT_NE (learner, nullptr);
         const auto take = renderVoice (neutralVoice (kRate, 40.0));
-        juce::AudioBuffer<float> block (2, kBlock);
-        juce::MidiBuffer midi;
+        processSignal (*learner, take.data(), (int) take.size(), kBlock);
 
-        for (size_t at = 0; at + kBlock <= take.size(); at += kBlock)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                block.copyFrom (ch, 0, take.data() + at, kBlock);
-            learner->processBlock (block, midi);
-        }
-
-        learner->getStateInformation (session);
-        learner->releaseResources();
+        onMessageThread ([&] { learner->getStateInformation (session); });
     }
 
     auto plugin = preparedPlugin();
@@ -197,6 +202,8 @@ TEST (HostedEditor, RestoreFromABackgroundThreadReachesTheOpenEditor)
     ASSERT_TRUE (waiting.isValid());
     EXPECT_GT (closestDistance (waiting, status, accentColour), 24) << "nothing learned yet";
 
+    // JUCE's hosting asserts here in debug builds: VST3 asks for state calls on the message thread, which
+    // not every host keeps to.
     std::thread restorer ([&] { plugin->setStateInformation (session.getData(), (int) session.getSize()); });
     restorer.join();
 
@@ -209,8 +216,9 @@ TEST (HostedEditor, RestoreFromABackgroundThreadReachesTheOpenEditor)
     writeScreenshot (learned, "hosted-editor-restored");
     EXPECT_LE (closestDistance (learned, status, accentColour), 2) << "the restored voice shows as learned";
 
-    const auto restored = juce::AudioProcessor::getXmlFromBinary (componentStateOf (*plugin).getData(),
-                                                                  (int) componentStateOf (*plugin).getSize());
+    juce::MemoryBlock state;
+    onMessageThread ([&] { state = componentStateOf (*plugin); });
+    const auto restored = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
     ASSERT_NE (restored, nullptr);
     EXPECT_GE (restored->getDoubleAttribute ("learnedSec"), 30.0);
 
@@ -218,7 +226,7 @@ TEST (HostedEditor, RestoreFromABackgroundThreadReachesTheOpenEditor)
 }
 
 // The view opened and closed as often as a session might while the bundle learns a voice: the openings
-// leave nothing behind, and the audio never stops.
+// leave nothing behind, and the audio goes on through every one.
 TEST (HostedEditor, OpensAndClosesTwoHundredTimesWhileProcessing)
 {
     auto plugin = preparedPlugin();
@@ -226,12 +234,14 @@ TEST (HostedEditor, OpensAndClosesTwoHundredTimesWhileProcessing)
     AudioThread audio (*plugin, renderVoice (neutralVoice (kRate, 12.0)), kBlock, true);
 
     std::unique_ptr<HostedView> view;
+
+    // The pointer crosses the open view as a user's would, which also makes JUCE read its X event queues.
     const auto openAndClose = [&]
     {
         onMessageThread ([&] { view = std::make_unique<HostedView> (*plugin); });
         ASSERT_NE (view->editor, nullptr);
         movePointerTo (400, 300);
-        pumpMessages (10);
+        ASSERT_TRUE (audio.waitForBlocks (audio.blocks() + 2)) << "the bundle processes while its view is open";
         movePointerTo (1200, 1000);
         onMessageThread ([&] { view.reset(); });
     };
@@ -244,7 +254,6 @@ TEST (HostedEditor, OpensAndClosesTwoHundredTimesWhileProcessing)
         openAndClose();
 
     const auto heapBefore = heap();
-    const auto blocksBefore = audio.blocks();
 
     for (int i = warmUp; i < cycles; ++i)
         openAndClose();
@@ -252,8 +261,8 @@ TEST (HostedEditor, OpensAndClosesTwoHundredTimesWhileProcessing)
     const auto growth = heap() - heapBefore;
     std::printf ("heap growth over %d openings: %lld bytes\n", cycles - warmUp, growth);
 
-    // JUCE's X11 code keeps a colormap record of about 50 bytes for every window it ever made (two a cycle
-    // here); a leaked view, or a part of one, is a kilobyte or more each time.
-    EXPECT_LT (growth, (cycles - warmUp) * 1024LL);
-    EXPECT_GT (audio.blocks(), blocksBefore + (cycles - warmUp)) << "the audio thread kept going";
+    // JUCE's X11 code never frees the colormap it makes for each window, about 50 bytes on the heap for
+    // each of the two windows of a cycle, and Xlib's event queues keep a little; a leaked view is tens of
+    // kilobytes a cycle, a single leaked button about one.
+    EXPECT_LT (growth, (cycles - warmUp) * 768LL);
 }

@@ -1,30 +1,7 @@
 #pragma once
 
-#include "editor/VandelEditor.h"
-
-#include <gtest/gtest.h>
-
-// Reaches the editor's animation state, which the window only shows as pixels.
-struct VandelEditorProbe
-{
-    static void tick (VandelEditor& e) { e.timerCallback(); }
-    static float pulseLevel (const VandelEditor& e) { return e.pulseLevel; }
-    static float pulsePhase (const VandelEditor& e) { return e.pulsePhase; }
-    static float lampIntensity (const VandelEditor& e) { return e.lampIntensity; }
-    static float meterGain (const VandelEditor& e, int i) { return e.meterGain[i]; }
-    static float meterPeak (const VandelEditor& e, int i) { return e.meterPeak[i]; }
-    static juce::Rectangle<float> statusBounds (const VandelEditor& e) { return e.statusBounds; }
-    static juce::Rectangle<float> metersPanel (const VandelEditor& e) { return e.metersPanel; }
-    static juce::Point<float> lampCentre (const VandelEditor& e) { return e.lampCentre; }
-    static juce::TextButton& relearnButton (VandelEditor& e) { return e.relearnButton; }
-    static CurveDisplay& curve (VandelEditor& e) { return e.curve; }
-    static VandelEditor::StatusArea& statusArea (VandelEditor& e) { return e.statusArea; }
-    static Knob& knob (VandelEditor& e, int i)
-    {
-        Knob* knobs[] { &e.mudKnob, &e.resonanceKnob, &e.clarityKnob, &e.airKnob, &e.outputKnob };
-        return *knobs[i];
-    }
-};
+#include "VandelEditorProbe.h"
+#include "WindowTestSupport.h"
 
 namespace vandel::test
 {
@@ -35,12 +12,6 @@ juce::Image snapshot (juce::Component& c);
 juce::Image paintImage (int width, int height, juce::Colour background,
                         const std::function<void (juce::Graphics&)>& painter);
 
-// Writes a PNG into the build tree's screenshot folder; returns its file.
-juce::File writeScreenshot (const juce::Image& image, const juce::String& name);
-
-// ARGB within a tolerance per channel.
-::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour expected, int tolerance = 2);
-
 // The editor on the desktop as a real window.
 struct EditorWindow
 {
@@ -49,10 +20,4 @@ struct EditorWindow
 
     std::unique_ptr<VandelEditor> editor;
 };
-
-// The tests run on their own thread while the message loop runs for real on the main thread.
-void onMessageThread (const std::function<void()>& fn);
-
-// Lets the message loop run for a while (paints, timers, tooltips).
-void pumpMessages (int milliseconds);
 } // namespace vandel::test

@@ -7,6 +7,8 @@ namespace vandel::test
 // open so the server does not reset. Does nothing without a display.
 void prepareBareDisplay();
 
-// Moves the X pointer, as a user's mouse would; false without a display.
+// Moves the X pointer, as a user's mouse would; false without a display. A bare server has no
+// input either: JUCE reads the events queued on its connection only when new data arrives, so a
+// pointer move over its windows also keeps that queue from piling up.
 bool movePointerTo (int screenX, int screenY);
 } // namespace vandel::test

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "editor/VandelEditor.h"
+
+// Reaches the editor's animation state, which the window only shows as pixels.
+struct VandelEditorProbe
+{
+    static void tick (VandelEditor& e) { e.timerCallback(); }
+    static float pulseLevel (const VandelEditor& e) { return e.pulseLevel; }
+    static float pulsePhase (const VandelEditor& e) { return e.pulsePhase; }
+    static float lampIntensity (const VandelEditor& e) { return e.lampIntensity; }
+    static float meterGain (const VandelEditor& e, int i) { return e.meterGain[i]; }
+    static float meterPeak (const VandelEditor& e, int i) { return e.meterPeak[i]; }
+    static juce::Rectangle<float> statusBounds (const VandelEditor& e) { return e.statusBounds; }
+    static juce::Rectangle<float> metersPanel (const VandelEditor& e) { return e.metersPanel; }
+    static juce::Point<float> lampCentre (const VandelEditor& e) { return e.lampCentre; }
+    static juce::TextButton& relearnButton (VandelEditor& e) { return e.relearnButton; }
+    static CurveDisplay& curve (VandelEditor& e) { return e.curve; }
+    static VandelEditor::StatusArea& statusArea (VandelEditor& e) { return e.statusArea; }
+    static Knob& knob (VandelEditor& e, int i)
+    {
+        Knob* knobs[] { &e.mudKnob, &e.resonanceKnob, &e.clarityKnob, &e.airKnob, &e.outputKnob };
+        return *knobs[i];
+    }
+};

@@ -2,11 +2,6 @@
 
 namespace vandel::test
 {
-juce::Image snapshot (juce::Component& c)
-{
-    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-}
-
 juce::Image paintImage (int width, int height, juce::Colour background,
                         const std::function<void (juce::Graphics&)>& painter)
 {
@@ -15,21 +10,6 @@ juce::Image paintImage (int width, int height, juce::Colour background,
     g.fillAll (background);
     painter (g);
     return image;
-}
-
-juce::File writeScreenshot (const juce::Image& image, const juce::String& name)
-{
-    const juce::File dir (VANDEL_SCREENSHOT_DIR);
-    dir.createDirectory();
-    const auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    if (out.openedOk())
-        png.writeImageToStream (image, out);
-
-    return file;
 }
 
 ::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour expected, int tolerance)
@@ -59,16 +39,5 @@ EditorWindow::~EditorWindow()
 {
     if (editor != nullptr)
         editor->removeFromDesktop();
-}
-
-void onMessageThread (const std::function<void()>& fn)
-{
-    juce::MessageManager::callSync (fn);
-}
-
-void pumpMessages (int milliseconds)
-{
-    juce::Thread::sleep (milliseconds);
-    onMessageThread ([] {});
 }
 } // namespace vandel::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GuiTestSupport.h"
 #include "editor/VandelEditor.h"
 
 #include <gtest/gtest.h>
@@ -28,15 +29,9 @@ struct VandelEditorProbe
 
 namespace vandel::test
 {
-// Paints a component into a software image of its own size.
-juce::Image snapshot (juce::Component& c);
-
 // Paints with a function into a fresh ARGB image, on a given background.
 juce::Image paintImage (int width, int height, juce::Colour background,
                         const std::function<void (juce::Graphics&)>& painter);
-
-// Writes a PNG into the build tree's screenshot folder; returns its file.
-juce::File writeScreenshot (const juce::Image& image, const juce::String& name);
 
 // ARGB within a tolerance per channel.
 ::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour expected, int tolerance = 2);
@@ -49,10 +44,4 @@ struct EditorWindow
 
     std::unique_ptr<VandelEditor> editor;
 };
-
-// The tests run on their own thread while the message loop runs for real on the main thread.
-void onMessageThread (const std::function<void()>& fn);
-
-// Lets the message loop run for a while (paints, timers, tooltips).
-void pumpMessages (int milliseconds);
 } // namespace vandel::test

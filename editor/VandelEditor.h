@@ -19,6 +19,20 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // The learning status for a number of seconds learned: its first line, that line's colour
+    // and the secondary line (empty when there is none).
+    struct StatusLines
+    {
+        juce::String line1;
+        juce::Colour colour1;
+        juce::String line2;
+    };
+
+    static StatusLines getStatusLines (float learnedSeconds);
+
+    // A meter's value text: one decimal, "+" on lifts, "0.0" for anything under 0.05 dB.
+    static juce::String getMeterValueText (float gainDb);
+
     // Lies over the status text so that the tooltip window finds its tip there.
     class StatusArea : public juce::Component,
                        public juce::SettableTooltipClient

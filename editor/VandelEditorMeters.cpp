@@ -4,31 +4,26 @@
 
 #include <cmath>
 
+VandelEditor::StatusLines VandelEditor::getStatusLines (float a)
+{
+    if (a >= kLearnSeconds)
+        return { "VOICE LEARNED", accentColour, {} };
+
+    if (a <= 0.0f || std::isnan (a))
+        return { "WAITING FOR SINGING", dimTextColour, "play the vocal track" };
+
+    return { "LEARNING THE VOICE", clarityColour, juce::String (juce::jmin ((int) a, 30)) + " of " + "30" + " s of singing heard" };
+}
+
+juce::String VandelEditor::getMeterValueText (float value)
+{
+    const auto shown = std::abs (value) < 0.05f ? 0.0f : value;
+    return (shown > 0.0f ? "+" : "") + juce::String ((double) shown, 1);
+}
+
 void VandelEditor::drawLearningStatus (juce::Graphics& g)
 {
-    const auto a = processor.display.learnedSeconds.load();
-
-    juce::String line1, line2;
-    juce::Colour colour1;
-
-    if (a >= kLearnSeconds)
-    {
-        line1 = "VOICE LEARNED";
-        colour1 = accentColour;
-    }
-    else if (a <= 0.0f || std::isnan (a))
-    {
-        line1 = "WAITING FOR SINGING";
-        colour1 = dimTextColour;
-        line2 = "play the vocal track";
-    }
-    else
-    {
-        const auto n = juce::jmin ((int) a, 30);
-        line1 = "LEARNING THE VOICE";
-        colour1 = clarityColour;
-        line2 = juce::String (n) + " of " + "30" + " s of singing heard";
-    }
+    const auto [line1, colour1, line2] = getStatusLines (processor.display.learnedSeconds.load());
 
     const auto font1 = makeTrackedFont (9.12f, 3, 0.07f);
     const auto font2 = makeTrackedFont (7.5f, 2, 0.0f);
@@ -63,9 +58,7 @@ void VandelEditor::drawBandMeters (juce::Graphics& g)
         drawTrackedText (gc, label, makeTrackedFont (8.892f, 3, 0.056f), cx, r.getY() + 24.0f,
                          juce::Justification::horizontallyCentred);
 
-        const auto shown = std::abs (value) < 0.05f ? 0.0f : value;
-        const auto text = (shown > 0.0f ? "+" : "") + juce::String ((double) shown, 1);
-        drawTrackedText (gc, text, makeTrackedFont (8.5f, 2, 0.0f), cx, r.getBottom() - 16.0f,
+        drawTrackedText (gc, getMeterValueText (value), makeTrackedFont (8.5f, 2, 0.0f), cx, r.getBottom() - 16.0f,
                          juce::Justification::horizontallyCentred);
 
         const juce::Rectangle<float> track (cx - 5.0f, r.getY() + 34.0f, 10.0f, r.getHeight() - 68.0f);

@@ -6,9 +6,18 @@
 
 namespace vandel::test
 {
+namespace
+{
+    Display* testDisplay()
+    {
+        static Display* const display = XOpenDisplay (nullptr);
+        return display;
+    }
+}
+
 void prepareBareDisplay()
 {
-    static Display* const display = XOpenDisplay (nullptr);
+    auto* display = testDisplay();
 
     if (display == nullptr)
         return;
@@ -20,5 +29,17 @@ void prepareBareDisplay()
         XInternAtom (display, name, False);
 
     XSync (display, False);
+}
+
+bool movePointerTo (int screenX, int screenY)
+{
+    auto* display = testDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, screenX, screenY);
+    XSync (display, False);
+    return true;
 }
 } // namespace vandel::test

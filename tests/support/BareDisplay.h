@@ -6,4 +6,7 @@ namespace vandel::test
 // interns, and JUCE's window creation then fails; this interns them and keeps the connection
 // open so the server does not reset. Does nothing without a display.
 void prepareBareDisplay();
+
+// Moves the X pointer, as a user's mouse would; false without a display.
+bool movePointerTo (int screenX, int screenY);
 } // namespace vandel::test

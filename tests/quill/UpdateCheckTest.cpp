@@ -158,41 +158,44 @@ TEST_F (UpdateCheckTest, ARefusedConnectionChangesNothing)
 
 //==============================================================================
 // The last owner waits for the request in flight, at most about 8 s, and nothing is killed.
-TEST_F (UpdateCheckTest, AServerThatNeverAnswersHoldsTheLastOwnerAtMostEightSeconds)
+class HangingFeedTest : public UpdateCheckTest
+{
+protected:
+    // A checker on the server, let go of once its request is open (and after a pause): how long that took.
+    static double releaseWhileServing (FeedServer& server, const char* what, int pauseMs = 0)
+    {
+        const ScopedFeedOverride feed (server.getUrl());
+        auto checker = acquireChecker();
+        EXPECT_TRUE (server.waitForConnections (1, 5000));
+        juce::Thread::sleep (pauseMs);
+        const auto waited = releaseChecker (checker);
+        std::cout << "[ quill    ] releasing the checker with " << what << " waited " << juce::roundToInt (waited) << " ms\n";
+        return waited;
+    }
+};
+
+TEST_F (HangingFeedTest, AServerThatNeverAnswersHoldsTheLastOwnerAtMostEightSeconds)
 {
     FeedServer server;
     server.setBehaviour (FeedServer::Behaviour::silent);
-    const ScopedFeedOverride feed (server.getUrl());
 
-    auto checker = acquireChecker();
-    ASSERT_TRUE (server.waitForConnections (1, 5000));
-    const auto waited = releaseChecker (checker);
-    std::cout << "[ quill    ] closing with a silent server waited " << juce::roundToInt (waited) << " ms\n";
-
-    EXPECT_LE (waited, 8500.0);
+    EXPECT_LE (releaseWhileServing (server, "a server that never answers"), 8500.0);
     EXPECT_TRUE (waitUntilNoThreadNamed (threadName, 10000));
     EXPECT_EQ (server.getConnectionCount(), 1);
 }
 
-TEST_F (UpdateCheckTest, ARequestThatOutlivesTheWaitFinishesOnItsOwn)
+TEST_F (HangingFeedTest, ARequestThatOutlivesTheWaitFinishesOnItsOwn)
 {
     FeedServer server;
     server.setBehaviour (FeedServer::Behaviour::slowRedirects);
+
+    const auto waited = releaseWhileServing (server, "redirects every 3 s");
+    EXPECT_GE (waited, 7900.0);
+    EXPECT_LE (waited, 8500.0);
+    EXPECT_EQ (countThreadsNamed (threadName), 1) << "the request runs on, not killed";
+
     FeedServer other;
     other.setReply (200, goodFeed);
-
-    {
-        const ScopedFeedOverride feed (server.getUrl());
-        auto hanging = acquireChecker();
-        ASSERT_TRUE (server.waitForConnections (1, 5000));
-        const auto waited = releaseChecker (hanging);
-        std::cout << "[ quill    ] closing while redirects come every 3 s waited " << juce::roundToInt (waited) << " ms\n";
-
-        EXPECT_GE (waited, 7900.0);
-        EXPECT_LE (waited, 8500.0);
-        EXPECT_EQ (countThreadsNamed (threadName), 1) << "the request runs on, not killed";
-    }
-
     const ScopedFeedOverride feed (other.getUrl());
 
     // A checker made meanwhile is a new one and works as usual.
@@ -212,19 +215,12 @@ TEST_F (UpdateCheckTest, ARequestThatOutlivesTheWaitFinishesOnItsOwn)
     releaseChecker (after);
 }
 
-TEST_F (UpdateCheckTest, ABodyThatKeepsComingEndsAtTheExitFlag)
+TEST_F (HangingFeedTest, ABodyThatKeepsComingEndsAtTheExitFlag)
 {
     FeedServer server;
     server.setBehaviour (FeedServer::Behaviour::trickleBody);
-    const ScopedFeedOverride feed (server.getUrl());
 
-    auto checker = acquireChecker();
-    ASSERT_TRUE (server.waitForConnections (1, 5000));
-    juce::Thread::sleep (500);
-    const auto waited = releaseChecker (checker);
-    std::cout << "[ quill    ] closing while a body trickles in waited " << juce::roundToInt (waited) << " ms\n";
-
-    EXPECT_LT (waited, 2000.0);
+    EXPECT_LT (releaseWhileServing (server, "a body trickling in", 500), 2000.0);
     EXPECT_TRUE (waitUntilNoThreadNamed (threadName, 5000));
 }
 

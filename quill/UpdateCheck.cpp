@@ -88,11 +88,12 @@ juce::var parseFeedJson (const juce::String& text)
 
 // The body as text, read as readEntireStreamAsString would; nothing when it is longer than
 // maxFeedBytes or the thread is asked to exit while it is read. A read returns only once its chunk
-// is full, so the chunk is small enough to fill within seconds at the slowest rate curl keeps up.
+// is full, and each read moves the rest of the stream's buffer up, so the chunk is a few kilobytes:
+// a slow body still sees the exit flag within seconds, a large one is not copied over and over.
 std::optional<juce::String> readBody (juce::InputStream& stream, const juce::Thread& thread)
 {
     juce::MemoryOutputStream body;
-    std::array<char, 256> chunk;
+    std::array<char, 4096> chunk;
 
     for (;;)
     {

@@ -126,20 +126,34 @@ TEST_F (EditorVersionTag, ScreenshotsPlainAndLinkHovered)
     ASSERT_TRUE (server->waitForConnections (2, 5000));
     pumpMessages (1200);
 
+    juce::Point<int> over;
     onMessageThread ([&]
     {
         auto& tag = VandelEditorProbe::versionTag (*window->editor);
         ASSERT_FALSE (tag.getTooltip().isEmpty());
-        const auto over = tag.localPointToGlobal (juce::Point<int> (tag.getWidth() - 20, tag.getHeight() / 2));
-        movePointerTo (over.x, over.y);
+        over = tag.localPointToGlobal (juce::Point<int> (tag.getWidth() - 20, tag.getHeight() / 2));
     });
 
+    // The pointer comes in from the left, as a user's would, and rests on the notice.
+    bool onTag = false;
+
+    for (int step = 0; step < 40 && ! onTag; ++step)
+    {
+        movePointerTo (over.x - 40 + std::min (step, 4) * 10, over.y);
+        pumpMessages (50);
+        onMessageThread ([&]
+        {
+            onTag = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse()
+                    == &VandelEditorProbe::versionTag (*window->editor);
+        });
+    }
+
+    ASSERT_TRUE (onTag);
     pumpMessages (1500); // the tooltip window shows the tip after 600 ms of rest
 
     onMessageThread ([&]
     {
         auto& tag = VandelEditorProbe::versionTag (*window->editor);
-        EXPECT_EQ (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(), &tag);
         EXPECT_TRUE (tag.getMouseCursor() == juce::MouseCursor::PointingHandCursor);
         writeScreenshot (snapshot (*window->editor), "editor-tag-link-hovered");
         window.reset();
@@ -169,6 +183,8 @@ TEST_F (EditorVersionTag, ClosingWhileTheRequestHangs)
         onMessageThread ([&] { window = std::make_unique<EditorWindow> (processor); });
         ASSERT_TRUE (hanging.waitForConnections (1, 5000));
 
+        pumpMessages (300); // the first paint reaches the display before the close
+
         double waited = 0;
         onMessageThread ([&]
         {
@@ -183,7 +199,7 @@ TEST_F (EditorVersionTag, ClosingWhileTheRequestHangs)
         hanging.stop();
         EXPECT_TRUE (waitUntilNoThreadNamed (threadName, 15000));
         onMessageThread ([&] { window = std::make_unique<EditorWindow> (processor); });
-        pumpMessages (100);
+        pumpMessages (300);
         onMessageThread ([&] { window.reset(); });
     }
 }

@@ -220,7 +220,7 @@ TEST_F (HangingFeedTest, ABodyThatKeepsComingEndsAtTheExitFlag)
     FeedServer server;
     server.setBehaviour (FeedServer::Behaviour::trickleBody);
 
-    EXPECT_LT (releaseWhileServing (server, "a body trickling in", 500), 2000.0);
+    EXPECT_LT (releaseWhileServing (server, "a body trickling in at 1.5 kB/s", 500), 4000.0);
     EXPECT_TRUE (waitUntilNoThreadNamed (threadName, 5000));
 }
 

@@ -13,8 +13,7 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
 
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    slider.setRotaryParameters ((float) (1.2 * juce::MathConstants<double>::pi),
-                                (float) (2.8 * juce::MathConstants<double>::pi), true);
+    slider.setRotaryParameters (1.2f * juce::MathConstants<float>::pi, 2.8f * juce::MathConstants<float>::pi, true);
     slider.setMouseDragSensitivity (size == Size::large ? 280 : 220);
     slider.setVelocityBasedMode (false);
     if (param != nullptr)

@@ -155,8 +155,10 @@ void VandelEditor::timerCallback()
 
     repaint (metersPanel.toNearestInt().expanded (2));
 
+    // One load per value and tick, so the pulse and the lamp agree on whether singing is heard.
     const auto a = display.learnedSeconds.load();
-    const auto running = a < kLearnSeconds && a > 0.0f && display.voiceHeard.load();
+    const auto heard = display.voiceHeard.load();
+    const auto running = a < kLearnSeconds && a > 0.0f && heard;
     float target;
 
     if (running)
@@ -175,7 +177,7 @@ void VandelEditor::timerCallback()
     pulseLevel += (target - pulseLevel) * factor;
     repaint (statusBounds.toNearestInt().expanded (2));
 
-    singingSmoothed += ((display.voiceHeard.load() ? 1.0f : 0.0f) - singingSmoothed) * 0.3f;
+    singingSmoothed += ((heard ? 1.0f : 0.0f) - singingSmoothed) * 0.3f;
     const auto lampTarget = juce::jlimit (0.0f, 1.0f, singingSmoothed * 0.45f + 0.42f
                                                           + finiteOr (display.inputLevel.load(), 0.0f) * 0.18f);
     lampIntensity += (lampTarget - lampIntensity) * 0.3f;

@@ -14,8 +14,10 @@ namespace
 }
 
 VandelEditor::VandelEditor (VandelProcessor& p)
-    : AudioProcessorEditor (p), processor (p)
+    : AudioProcessorEditor (p), processor (p),
+      versionTag (dimTextColour, brightTextColour, makeTrackedFont (8.0f, 2, 0.08f))
 {
+    addAndMakeVisible (versionTag);
     setLookAndFeel (&lookAndFeel);
 
     addAndMakeVisible (curve);
@@ -75,6 +77,7 @@ void VandelEditor::resized()
     const auto W = (float) getWidth();
     const auto H = (float) getHeight();
 
+    versionTag.setBounds (getWidth() - 336, getHeight() - 22, 300, 14);
     lampCentre = { W - 56.0f, 48.0f };
     relearnButton.setBounds (getWidth() / 2 + 60, getHeight() - 26, 66, 20);
     statusBounds = { W * 0.5f - 240.0f, H - 30.0f, 288.0f, 28.0f };

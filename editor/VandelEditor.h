@@ -5,6 +5,7 @@
 #include "Knob.h"
 #include "Palette.h"
 #include "VandelLookAndFeel.h"
+#include "quill/VersionTag.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -70,6 +71,7 @@ private:
     float pulseLevel = 0.0f;
     float meterGain[4] {};
     float meterPeak[4] {};
+    quill::VersionTag versionTag; // last, so it goes first: the last tag also ends the update check
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandelEditor)
 };

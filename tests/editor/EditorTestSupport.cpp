@@ -2,11 +2,6 @@
 
 namespace vandel::test
 {
-juce::Image snapshot (juce::Component& c)
-{
-    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-}
-
 juce::Image paintImage (int width, int height, juce::Colour background,
                         const std::function<void (juce::Graphics&)>& painter)
 {

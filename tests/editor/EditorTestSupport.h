@@ -5,9 +5,6 @@
 
 namespace vandel::test
 {
-// Paints a component into a software image of its own size.
-juce::Image snapshot (juce::Component& c);
-
 // Paints with a function into a fresh ARGB image, on a given background.
 juce::Image paintImage (int width, int height, juce::Colour background,
                         const std::function<void (juce::Graphics&)>& painter);

@@ -17,6 +17,7 @@ struct VandelEditorProbe
     static juce::TextButton& relearnButton (VandelEditor& e) { return e.relearnButton; }
     static CurveDisplay& curve (VandelEditor& e) { return e.curve; }
     static VandelEditor::StatusArea& statusArea (VandelEditor& e) { return e.statusArea; }
+    static quill::VersionTag& versionTag (VandelEditor& e) { return e.versionTag; }
     static Knob& knob (VandelEditor& e, int i)
     {
         Knob* knobs[] { &e.mudKnob, &e.resonanceKnob, &e.clarityKnob, &e.airKnob, &e.outputKnob };

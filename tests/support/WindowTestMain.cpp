@@ -1,4 +1,5 @@
 #include "BareDisplay.h"
+#include "TestHome.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -8,6 +9,7 @@
 // The message loop runs on the main thread, as in a host; the tests drive it from another thread.
 int main (int argc, char** argv)
 {
+    vandel::test::ScopedTestHome home;
     testing::InitGoogleTest (&argc, argv);
     vandel::test::prepareBareDisplay();
     juce::ScopedJuceInitialiser_GUI juce;

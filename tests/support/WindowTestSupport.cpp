@@ -4,6 +4,11 @@
 
 namespace vandel::test
 {
+juce::Image snapshot (juce::Component& c)
+{
+    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+}
+
 void onMessageThread (const std::function<void()>& fn)
 {
     juce::MessageManager::callSync (fn);

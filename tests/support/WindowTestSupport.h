@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
@@ -12,6 +12,9 @@ void onMessageThread (const std::function<void()>& fn);
 
 // Lets the message loop run for a while (paints, timers, tooltips).
 void pumpMessages (int milliseconds);
+
+// Paints a component into a software image of its own size.
+juce::Image snapshot (juce::Component& c);
 
 // Writes a PNG into the build tree's screenshot folder; returns its file.
 juce::File writeScreenshot (const juce::Image& image, const juce::String& name);

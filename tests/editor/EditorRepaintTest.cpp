@@ -101,7 +101,7 @@ TEST (EditorRepaint, PaintingAtAnotherScaleGivesThatScalesPicture)
     {
         std::unique_ptr<VandelEditor> e (dynamic_cast<VandelEditor*> (processor.createEditor()));
 
-        for (const auto scale : { 1.0f, 2.0f, 1.25f, 1.0f })
+        for (const auto scale : { 1.0f, 2.0f, 1.5f, 1.0f })
         {
             const auto painted = e->createComponentSnapshot (e->getLocalBounds(), true, scale);
             std::unique_ptr<VandelEditor> fresh (dynamic_cast<VandelEditor*> (processor.createEditor()));

@@ -124,7 +124,13 @@ void VandelEditor::paint (juce::Graphics& g)
         drawStaticLayer (layer);
     }
 
+    // The layer is opaque: at a whole pixel scale every clip edge covers whole pixels, so a plain copy
+    // gives what blending would, only cheaper. At other scales the clip's edges are partly covered.
+    g.saveState();
+    if (juce::exactlyEqual (scale, std::round (scale)))
+        g.setImageBlendMode (juce::BlendMode::source);
     g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / scale));
+    g.restoreState();
 
     drawLamp (g, lampCentre, accentColour, lampIntensity);
     drawLearningStatus (g);

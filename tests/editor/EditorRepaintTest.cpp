@@ -30,17 +30,6 @@ namespace
         d.inputLevel = 0.3f + 0.2f * s;
     }
 
-    juce::RectangleList<int> tickRegions (VandelEditor& e)
-    {
-        const auto lamp = VandelEditorProbe::lampCentre (e);
-        juce::RectangleList<int> regions;
-        regions.add (VandelEditorProbe::curve (e).getBounds());
-        regions.add (VandelEditorProbe::metersPanel (e).toNearestInt().expanded (2));
-        regions.add (VandelEditorProbe::statusBounds (e).toNearestInt().expanded (2));
-        regions.add ({ (int) lamp.x - 35, (int) lamp.y - 35, 70, 70 });
-        return regions;
-    }
-
     ::testing::AssertionResult samePixels (const juce::Image& actual, const juce::Image& expected)
     {
         if (actual.getBounds() != expected.getBounds())
@@ -82,7 +71,7 @@ TEST (EditorRepaint, TickRegionsOverTheLastFrameGiveTheFullPicture)
 
             {
                 juce::Graphics g (frame);
-                g.reduceClipRegion (tickRegions (*e));
+                g.reduceClipRegion (VandelEditorProbe::tickRegions (*e));
                 e->paintEntireComponent (g, true);
             }
 

@@ -63,13 +63,7 @@ void tickWithRepaints (benchmark::State& state)
 {
     PaintedEditor painted;
     auto& editor = *painted.editor;
-    const auto lamp = VandelEditorProbe::lampCentre (editor);
-
-    juce::RectangleList<int> regions;
-    regions.add (VandelEditorProbe::curve (editor).getBounds());
-    regions.add (VandelEditorProbe::metersPanel (editor).toNearestInt().expanded (2));
-    regions.add (VandelEditorProbe::statusBounds (editor).toNearestInt().expanded (2));
-    regions.add ({ (int) lamp.x - 35, (int) lamp.y - 35, 70, 70 });
+    const auto regions = VandelEditorProbe::tickRegions (editor);
 
     for (auto _ : state)
     {

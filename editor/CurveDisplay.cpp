@@ -68,20 +68,25 @@ double CurveDisplay::responseDbAt (double frequencyHz, bool includeLive) const
 
 juce::Path CurveDisplay::buildCurvePath (const juce::Rectangle<float>& plot, bool includeLive) const
 {
-    juce::Path path;
+    juce::Path learned, live;
+    traceCurves (plot, learned, includeLive ? &live : nullptr);
+    return includeLive ? live : learned;
+}
+
+// The live sum goes on from the learned one, term by term in responseDbAt's order, so each column's
+// sections are evaluated once for both curves and the sums are the same to the last bit.
+void CurveDisplay::traceCurves (const juce::Rectangle<float>& plot, juce::Path& learned, juce::Path* live) const
+{
     const auto n = (int) plot.getWidth();
 
     // A plot under one column wide has no axis to draw on.
     if (n < 1)
-        return path;
+        return;
 
     const auto centreY = plot.getY() + plot.getHeight() / 2.0f;
 
-    for (int i = 0; i <= n; ++i)
+    const auto addPoint = [&] (juce::Path& path, int i, double d)
     {
-        const auto f = 40.0 * std::pow (400.0, (double) i / (double) n);
-        auto d = responseDbAt (f, includeLive);
-
         // Sections designed from values no engine publishes can give NaN: draw those at 0 dB.
         if (std::isnan (d))
             d = 0.0;
@@ -93,9 +98,22 @@ juce::Path CurveDisplay::buildCurvePath (const juce::Rectangle<float>& plot, boo
             path.startNewSubPath (point);
         else
             path.lineTo (point);
-    }
+    };
 
-    return path;
+    for (int i = 0; i <= n; ++i)
+    {
+        const auto f = 40.0 * std::pow (400.0, (double) i / (double) n);
+        auto sum = responseDbAt (f, false);
+        addPoint (learned, i, sum);
+
+        if (live != nullptr)
+        {
+            for (const auto& section : liveFilters)
+                sum += biquadResponseDb (section, f, sampleRate);
+
+            addPoint (*live, i, sum);
+        }
+    }
 }
 
 void CurveDisplay::rebuildSections()
@@ -188,7 +206,8 @@ void CurveDisplay::paint (juce::Graphics& g)
     }
 
     const juce::PathStrokeType learnedStroke (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    const auto learned = buildCurvePath (plot, false);
+    juce::Path learned, live;
+    traceCurves (plot, learned, liveFilters.empty() ? nullptr : &live);
 
     if (! learned.isEmpty())
     {
@@ -207,7 +226,6 @@ void CurveDisplay::paint (juce::Graphics& g)
     if (! liveFilters.empty())
     {
         g.setColour (resonanceColour.withAlpha ((juce::uint8) 217));
-        g.strokePath (buildCurvePath (plot, true),
-                      juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (live, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 }

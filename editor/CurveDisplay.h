@@ -25,6 +25,7 @@ public:
 
 private:
     void rebuildSections();
+    void traceCurves (const juce::Rectangle<float>& plot, juce::Path& learned, juce::Path* live) const;
 
     VandelProcessor& processor;
     BiquadCoeffs bandFilters[kNumEqBands];

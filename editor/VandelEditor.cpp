@@ -105,7 +105,39 @@ void VandelEditor::resized()
     place (outputKnob, output.getX() + output.getWidth() / 2, output.getY() + 85, 100, 110);
 }
 
+// The background, title, cards and footer are drawn once per size and pixel scale; each paint copies them 1:1
+// and draws the lamp, the status and the meters over them. None of the three overlaps anything drawn after it
+// in the full order, so the picture is the same.
 void VandelEditor::paint (juce::Graphics& g)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto size = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
+
+    if (! juce::exactlyEqual (scale, staticLayerScale) || staticLayer.getBounds() != size)
+    {
+        staticLayer = juce::Image (juce::Image::ARGB, juce::jmax (1, size.getWidth()), juce::jmax (1, size.getHeight()),
+                                   true, juce::SoftwareImageType());
+        staticLayerScale = scale;
+
+        juce::Graphics layer (staticLayer);
+        layer.addTransform (juce::AffineTransform::scale (scale));
+        drawStaticLayer (layer);
+    }
+
+    // The layer is opaque: at a whole pixel scale every clip edge covers whole pixels, so a plain copy
+    // gives what blending would, only cheaper. At other scales the clip's edges are partly covered.
+    g.saveState();
+    if (juce::exactlyEqual (scale, std::round (scale)))
+        g.setImageBlendMode (juce::BlendMode::source);
+    g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / scale));
+    g.restoreState();
+
+    drawLamp (g, lampCentre, accentColour, lampIntensity);
+    drawLearningStatus (g);
+    drawBandMeters (g);
+}
+
+void VandelEditor::drawStaticLayer (juce::Graphics& g)
 {
     const Palette palette { backgroundColour, backgroundDeepColour, accentColour, brightTextColour,
                             textColour, dimTextColour, brightTextColour };
@@ -124,15 +156,11 @@ void VandelEditor::paint (juce::Graphics& g)
     g.setColour (dimTextColour);
     drawTrackedText (g, "VOCAL CLARITY EQ", makeTrackedFont (9.0f, 3, 0.2f), 41.0f, 66.0f, juce::Justification::left);
 
-    drawLamp (g, lampCentre, accentColour, lampIntensity);
-    drawLearningStatus (g);
-
     drawCard (g, correctionPanel, palette, "CORRECTION", 10.0f);
     drawCard (g, metersPanel, palette, {}, 10.0f);
     drawCard (g, voicePanel, palette, "VOICE", 10.0f);
     drawCard (g, outputPanel, palette, "OUTPUT", 10.0f);
 
-    drawBandMeters (g);
     drawBrandFooter (g, { 0.0f, 0.0f, W, H }, palette);
 }
 

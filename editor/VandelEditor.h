@@ -47,6 +47,7 @@ private:
 
     void timerCallback() override;
     void relearn();
+    void drawStaticLayer (juce::Graphics&);
     void drawLearningStatus (juce::Graphics&);
     void drawBandMeters (juce::Graphics&);
 
@@ -71,6 +72,8 @@ private:
     float pulseLevel = 0.0f;
     float meterGain[4] {};
     float meterPeak[4] {};
+    juce::Image staticLayer; // what never changes between ticks, at staticLayerScale physical pixels per pixel
+    float staticLayerScale = 0.0f;
     quill::VersionTag versionTag; // last, so it goes first: the last tag also ends the update check
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandelEditor)

@@ -14,6 +14,17 @@ struct VandelEditorProbe
     static juce::Rectangle<float> statusBounds (const VandelEditor& e) { return e.statusBounds; }
     static juce::Rectangle<float> metersPanel (const VandelEditor& e) { return e.metersPanel; }
     static juce::Point<float> lampCentre (const VandelEditor& e) { return e.lampCentre; }
+
+    // The four regions a tick repaints: the curve, the meters card and the status grown by 2 px, the lamp.
+    static juce::RectangleList<int> tickRegions (const VandelEditor& e)
+    {
+        juce::RectangleList<int> regions;
+        regions.add (e.curve.getBounds());
+        regions.add (e.metersPanel.toNearestInt().expanded (2));
+        regions.add (e.statusBounds.toNearestInt().expanded (2));
+        regions.add ({ (int) e.lampCentre.x - 35, (int) e.lampCentre.y - 35, 70, 70 });
+        return regions;
+    }
     static juce::TextButton& relearnButton (VandelEditor& e) { return e.relearnButton; }
     static CurveDisplay& curve (VandelEditor& e) { return e.curve; }
     static VandelEditor::StatusArea& statusArea (VandelEditor& e) { return e.statusArea; }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pluginterfaces/base/ipluginbase.h"
-#include "public.sdk/source/vst/hosting/module.h"
+#include "WithBuiltModule.h"
 
 #include <array>
 #include <cstring>
@@ -68,21 +68,10 @@ Bytes bytesOf (const TUID tuid)
     return b;
 }
 
-class FactoryRecords : public testing::Test
+class FactoryRecords : public WithBuiltModule<testing::Test>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        module = VST3::Hosting::Module::create (VANDEL_BUNDLE_PATH, error);
-        ASSERT_NE (module, nullptr) << error;
-    }
-
-    static void TearDownTestSuite() { module.reset(); }
-
     IPluginFactory* factory() const { return module->getFactory().get().get(); }
-
-    static inline VST3::Hosting::Module::Ptr module;
 };
 } // namespace
 

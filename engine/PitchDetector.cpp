@@ -100,8 +100,24 @@ void PitchDetector::detect() noexcept
     for (int k = 0; k <= minLag - 2; ++k)
         m -= sq (k) + sq (W - 1 - k);
 
+    const float* f = frame.data();
+    const double overlapBeforeFirstLag = m;
+
+    // The function one lag below the range, from the same running sum.
+    auto valueBeforeFirstLag = [&]
+    {
+        const int t = minLag - 1;
+        double r = 0.0;
+
+        for (int j = 0; j < W - t; ++j)
+            r += (double) f[j] * (double) f[j + t];
+
+        return overlapBeforeFirstLag > 1e-12 ? (float) (2.0 * r / overlapBeforeFirstLag) : 0.0f;
+    };
+
     // Key maxima: the peak of each stretch where the function is not negative. A stretch that
-    // begins at the first lag and only falls from there is the tail of the lag-0 peak, not a period.
+    // begins at the first lag and only falls from there is the tail of the lag-0 peak, not a period;
+    // one that peaks at the first lag counts when the function was still rising into it.
     keyMaxima.clear();
     bool inStretch = false;
     int stretchStart = 0;
@@ -110,7 +126,7 @@ void PitchDetector::detect() noexcept
 
     auto closeStretch = [&]
     {
-        if (stretchStart == minLag && stretchPeak.lag == minLag)
+        if (stretchStart == minLag && stretchPeak.lag == minLag && ! (valueBeforeFirstLag() < stretchPeak.value))
             return;
 
         keyMaxima.push_back (stretchPeak);
@@ -143,8 +159,6 @@ void PitchDetector::detect() noexcept
             stretchPeak = { t, n };
         }
     };
-
-    const float* f = frame.data();
 
     for (int t0 = minLag; t0 <= maxLag; t0 += kLagsPerPass)
     {

@@ -66,29 +66,44 @@ std::optional<float> finiteFloat (double value)
     return (float) std::clamp (value, -kFloatMax, kFloatMax);
 }
 
-// +1 or -1 when the text's leading number has an exponent of more digits than any double needs (so it
-// is out of range either way, upwards or downwards), 0 otherwise. JUCE's reader overflows on such exponents.
-int overlongExponent (const juce::String& text)
+enum class LongExponent
+{
+    none,
+    beyondRange,
+    zero
+};
+
+// Whether the text's leading number has an exponent of more digits than any double needs. Such a
+// number is beyond range upwards, or plainly zero when the exponent is negative or every digit is 0.
+// JUCE's reader overflows on these exponents.
+LongExponent longExponent (const juce::String& text)
 {
     auto p = text.getCharPointer().findEndOfWhitespace();
 
     if (*p == '-' || *p == '+')
         ++p;
 
-    bool digits = false, point = false;
+    bool digits = false, nonZeroDigits = false, point = false;
 
     for (;; ++p)
     {
         if (p.isDigit())
+        {
             digits = true;
+            nonZeroDigits = nonZeroDigits || *p != '0';
+        }
         else if (*p == '.' && ! point)
+        {
             point = true;
+        }
         else
+        {
             break;
+        }
     }
 
     if (! digits || (*p != 'e' && *p != 'E'))
-        return 0;
+        return LongExponent::none;
 
     ++p;
     const bool negativeExponent = *p == '-';
@@ -105,9 +120,9 @@ int overlongExponent (const juce::String& text)
         ++exponentDigits;
 
     if (exponentDigits <= 6)
-        return 0;
+        return LongExponent::none;
 
-    return negativeExponent ? -1 : +1;
+    return negativeExponent || ! nonZeroDigits ? LongExponent::zero : LongExponent::beyondRange;
 }
 
 double widened (float value)
@@ -118,34 +133,19 @@ double widened (float value)
 
 std::optional<float> readFiniteNumber (const juce::String& text)
 {
-    switch (overlongExponent (text))
+    switch (longExponent (text))
     {
-        case +1: return std::nullopt;
-        case -1: return text.trimStart().startsWithChar ('-') ? -0.0f : 0.0f;
-        default: return finiteFloat (text.getDoubleValue());
+        case LongExponent::beyondRange: return std::nullopt;
+        case LongExponent::zero: return text.trimStart().startsWithChar ('-') ? -0.0f : 0.0f;
+        case LongExponent::none: break;
     }
+
+    return finiteFloat (text.getDoubleValue());
 }
 
 float readNumber (const juce::String& text)
 {
     return readFiniteNumber (text).value_or (0.0f);
-}
-
-bool readFlag (const juce::String& text)
-{
-    // The leading integer as the var reads it, in unsigned arithmetic: only whether it is zero matters.
-    auto p = text.getCharPointer().findEndOfWhitespace();
-
-    if (*p == '-')
-        ++p;
-
-    juce::uint32 value = 0;
-
-    while (p.isDigit())
-        value = value * 10 + (juce::uint32) (p.getAndAdvance() - '0');
-
-    const auto trimmed = text.trim();
-    return value != 0 || trimmed.equalsIgnoreCase ("true") || trimmed.equalsIgnoreCase ("yes");
 }
 
 void writeProfile (juce::ValueTree& root, const VoiceProfile& profile)
@@ -217,7 +217,7 @@ VoiceProfile readProfile (const juce::ValueTree& root)
         ++p.ringCount;
     }
 
-    p.ringsSet = readFlag (root[kRingsSet].toString());
+    p.ringsSet = (bool) root[kRingsSet];
     p.pitchLo = numberProperty (root, kPitchLo);
     p.pitchHi = numberProperty (root, kPitchHi);
 
@@ -306,23 +306,29 @@ bool isReadableDocument (const juce::XmlElement& root)
     return true;
 }
 
-void dropUnreadableParameterValues (juce::XmlElement& root, const juce::Identifier& idAttribute, const juce::Identifier& valueAttribute)
+void makeParameterValuesReadable (juce::XmlElement& root, const juce::Identifier& idAttribute, const juce::Identifier& valueAttribute)
 {
+    const auto idName = idAttribute.toString();
+    const auto valueName = valueAttribute.toString();
+
     for (auto* child = root.getFirstChildElement(); child != nullptr;)
     {
         auto* next = child->getNextElement();
 
-        const auto value = child->getStringAttribute (valueAttribute.toString());
+        if (child->hasAttribute (idName) && child->hasAttribute (valueName))
+        {
+            const auto value = child->getStringAttribute (valueName);
 
-        if (child->hasAttribute (idAttribute.toString()) && child->hasAttribute (valueAttribute.toString())
-            && (overlongExponent (value) != 0 || ! readFiniteNumber (value).has_value()))
-            root.removeChildElement (child, true);
+            // The parameter tree reads the value itself, so it gets no exponent too long for its reader.
+            if (! readFiniteNumber (value).has_value())
+                root.removeChildElement (child, true);
+            else if (longExponent (value) == LongExponent::zero)
+                child->setAttribute (valueName, 0.0);
+        }
 
         child = next;
     }
 }
-
-
 
 std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes, const juce::Identifier& rootType)
 {

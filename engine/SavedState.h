@@ -32,16 +32,14 @@ bool isReadableXmlText (const juce::String& xmlText);
 // "base64:" attribute, which the tree decodes into a block of whatever size the text claims.
 bool isReadableDocument (const juce::XmlElement& root);
 
-// Removes the parameter entries whose value is not a finite number or has an exponent too long to read,
-// so those parameters keep their value.
-void dropUnreadableParameterValues (juce::XmlElement& root, const juce::Identifier& idAttribute, const juce::Identifier& valueAttribute);
+// Readies the parameter entries for the tree: an entry whose value is not a finite number is removed,
+// so the tree resets that parameter to its default; a value that is plainly 0 but has an exponent too
+// long for JUCE's reader is written as 0.
+void makeParameterValuesReadable (juce::XmlElement& root, const juce::Identifier& idAttribute, const juce::Identifier& valueAttribute);
 
 // The text's leading number as a float, or nothing when it lies beyond the float range or is not finite.
 std::optional<float> readFiniteNumber (const juce::String& text);
 
 // A number as the state reads it: the text's leading number, or 0 when there is none or it is not finite.
 float readNumber (const juce::String& text);
-
-// A flag as a juce::var reads text: a non-zero leading integer, "true" or "yes".
-bool readFlag (const juce::String& text);
 } // namespace SavedState

@@ -1,5 +1,6 @@
 #include "VandelProcessor.h"
 #include "RealtimeScope.h"
+#include "editor/VandelEditor.h"
 
 #include <cmath>
 
@@ -52,7 +53,7 @@ void VandelProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* VandelProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VandelEditor (*this);
 }
 
 bool VandelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

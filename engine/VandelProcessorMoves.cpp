@@ -171,8 +171,8 @@ void VandelProcessor::updateRingNotches (float resonance, bool force) noexcept
             const float g = ring.gainDb;
             const float weight = std::clamp ((g - 3.0f) / 2.5f, 0.3f, 1.0f);
             const float depth = g * 1.3f * weight * resonance / 0.6f;
-            // A ring only ever cuts: a restored negative or overflowing strength must not design a boost or NaN.
-            cut = depth > 0.0f ? -std::min (depth, kMaxRingCutDb) : 0.0f;
+            // A ring only ever cuts, and a restored strength so large that its depth overflows cuts nothing.
+            cut = std::isfinite (depth) && depth > 0.0f ? -std::min (depth, kMaxRingCutDb) : 0.0f;
             coeffs = makePeakingBiquad (ring.freq, kRingNotchQ, cut, sampleRate);
         }
 

@@ -24,7 +24,7 @@ void VandelProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
-    SavedState::dropUnreadableParameterValues (*xml, "id", "value");
+    SavedState::makeParameterValuesReadable (*xml, "id", "value");
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
     const auto restored = SavedState::readProfile (apvts.copyState());
 

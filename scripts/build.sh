@@ -5,16 +5,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
-cmake --preset default
-cmake --build build/default --parallel "$(nproc)"
+# The release preset keeps the build's own update feed address; the default preset, which the
+# tests use, points it at their loopback server.
+cmake --preset release
+cmake --build build/release --parallel "$(nproc)" --target Vandel_VST3 vandel-render
 
-bundle=$(find build/default/Vandel_artefacts -type d -name Vandel.vst3 | head -n1)
+bundle=$(find build/release/Vandel_artefacts -type d -name Vandel.vst3 | head -n1)
 mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/Vandel.vst3"
 cp -R "$bundle" "$HOME/.vst3/"
 echo "[build] installed $HOME/.vst3/Vandel.vst3"
 
-render=build/default/tools/vandel-render
+render=build/release/tools/vandel-render
 if [ -x "$render" ]; then
     mkdir -p build/demo
     "$render" --write-fixture build/demo/voice.wav --seconds 40

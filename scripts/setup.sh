@@ -14,7 +14,7 @@ log() { printf '[setup] %s\n' "$*"; }
 
 install_packages() {
     local pkgs=(
-        build-essential cmake ninja-build pkg-config ccache git
+        build-essential cmake ninja-build pkg-config ccache git openssl
         libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
         libxi-dev libxrender-dev libxcomposite-dev libfreetype-dev
         libfontconfig1-dev libasound2-dev libcurl4-openssl-dev
@@ -102,6 +102,45 @@ fetch_juce() {
     log "JUCE $upstream ready in $CACHE_DIR/juce"
 }
 
+# Readex Pro from the npm registry (the machine's configured one), checked against a pinned digest.
+FONT_PACKAGE="@expo-google-fonts/readex-pro@0.4.1"
+FONT_INTEGRITY="sha512-BADsKySd3E/KIHvm5rHNvaRGTM2WmJ6EgnLAaj3ksgV+wyBbRaOSvqik2gYh00vb74AUSZGmvei/YeAv3Korsw=="
+FONT_DIR="$(cd "$(dirname "$0")/.." && pwd)/resources/fonts"
+
+fetch_fonts() {
+    local cache="$CACHE_DIR/fonts-0.4.1"
+    if [ ! -f "$cache/.complete" ]; then
+        if ! command -v npm >/dev/null 2>&1; then
+            log "installing npm"
+            $SUDO apt-get update -qq
+            DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends npm
+        fi
+        log "fetching $FONT_PACKAGE"
+        local work="$CACHE_DIR/fonts-download"
+        rm -rf "$work" "$cache"
+        mkdir -p "$work" "$cache"
+        (cd "$work" && npm pack --silent "$FONT_PACKAGE" >/dev/null)
+        local tarball actual
+        tarball=$(ls "$work"/*.tgz | head -n1)
+        actual="sha512-$(openssl dgst -sha512 -binary "$tarball" | base64 -w0)"
+        if [ "$actual" != "$FONT_INTEGRITY" ]; then
+            echo "[setup] $FONT_PACKAGE: the tarball's digest $actual is not the pinned $FONT_INTEGRITY; stopping" >&2
+            exit 1
+        fi
+        tar -xzf "$tarball" -C "$work"
+        cp "$work/package/200ExtraLight/ReadexPro_200ExtraLight.ttf" "$cache/ReadexPro-ExtraLight.ttf"
+        cp "$work/package/300Light/ReadexPro_300Light.ttf" "$cache/ReadexPro-Light.ttf"
+        cp "$work/package/400Regular/ReadexPro_400Regular.ttf" "$cache/ReadexPro-Regular.ttf"
+        cp "$work/package/500Medium/ReadexPro_500Medium.ttf" "$cache/ReadexPro-Medium.ttf"
+        cp "$work/package/LICENSE_FONT" "$cache/OFL.txt"
+        rm -rf "$work"
+        touch "$cache/.complete"
+    fi
+    mkdir -p "$FONT_DIR"
+    cp "$cache"/*.ttf "$cache/OFL.txt" "$FONT_DIR/"
+    log "fonts in $FONT_DIR"
+}
+
 # Debian's Ardour 7 for the DAW check (tests/daw). Without it the build goes on and that check
 # fails, saying why.
 install_ardour() {
@@ -117,3 +156,4 @@ install_ardour() {
 install_packages
 install_ardour
 fetch_juce
+fetch_fonts

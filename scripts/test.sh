@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: the normal build (unit, host and tool tests), the unit
-# tests under RealtimeSanitizer and ThreadSanitizer, and the state fuzzer.
+# Runs every test: the normal build (unit, host, editor and tool tests), the
+# hosted editor in a debug build, the unit tests under RealtimeSanitizer and
+# ThreadSanitizer, and the state fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,12 @@ fuzz_seconds="${VANDEL_FUZZ_SECONDS:-60}"
 cmake --preset default
 cmake --build build/default --parallel "$jobs"
 ctest --test-dir build/default --output-on-failure
+
+# JUCE's leak detector exists in debug builds only: the bundle's editor, opened and closed through the
+# host, must leave no object behind when the bundle unloads.
+cmake --preset debug
+cmake --build build/debug --parallel "$jobs" --target vandel_host_editor_tests
+ctest --test-dir build/debug --output-on-failure -R '^host-editor$'
 
 for preset in rtsan tsan; do
     cmake --preset "$preset"

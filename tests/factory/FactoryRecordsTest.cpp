@@ -132,12 +132,17 @@ TEST_F (FactoryRecords, ClassInfoInAllThreeForms)
 
 TEST_F (FactoryRecords, IdentifiersSpellTheCodesAndDifferOnlyInTheSecondWord)
 {
-    const auto& component = expectedClasses[0].cid;
-    const auto& controller = expectedClasses[1].cid;
-    EXPECT_EQ (std::string (component.begin() + 8, component.end()), "QullVndl");
+    PClassInfo component {}, controller {};
+    ASSERT_EQ (factory()->getClassInfo (0, &component), kResultOk);
+    ASSERT_EQ (factory()->getClassInfo (1, &controller), kResultOk);
+    const auto a = bytesOf (component.cid);
+    const auto b = bytesOf (controller.cid);
+
+    EXPECT_EQ (std::string (a.begin() + 8, a.end()), "QullVndl");
+    EXPECT_EQ (std::string (b.begin() + 8, b.end()), "QullVndl");
 
     for (size_t i = 0; i < 16; ++i)
-        EXPECT_EQ (component[i] == controller[i], i < 4 || i >= 8) << "byte " << i;
+        EXPECT_EQ (a[i] == b[i], i < 4 || i >= 8) << "byte " << i;
 }
 
 TEST_F (FactoryRecords, SdkLoaderSeesTheSameClasses)

@@ -111,6 +111,24 @@ TEST (BandAnalyser, GateNeedsMinus46DecibelsAndTheRecentPeak)
     EXPECT_TRUE (a.voiced);
 }
 
+TEST (BandAnalyser, GateNeedsTheBandsBelow1100HzAtTwiceThoseAbove3900Hz)
+{
+    // 300 Hz against 8 kHz; the bands hold about 1.08 times the power ratio of the two sines.
+    const struct { double powerRatio; bool voiced; } cases[] = { { 1.5, false }, { 2.5, true } };
+
+    for (const auto& c : cases)
+    {
+        BandAnalyser a;
+        a.prepare (48000.0);
+
+        for (long long i = 0; i < 10 * a.frameLength; ++i)
+            a.processSample (sine (0.1 * std::sqrt (c.powerRatio), 300.0, 48000.0, i) + sine (0.1, 8000.0, 48000.0, i));
+
+        EXPECT_GT (a.outputs[kFrameLevelOutput], -20.0f);
+        EXPECT_EQ (a.voiced, c.voiced) << c.powerRatio;
+    }
+}
+
 TEST (BandAnalyser, SilentFrameKeepsTheBandShape)
 {
     BandAnalyser a;

@@ -1,5 +1,7 @@
-// Golden values: a fixed 12 s take of the neutral fixture voice through a directly built processor
-// at 44.1 and 48 kHz must give the recorded output samples, output level and learned voice.
+// Golden values: fixed takes of the neutral fixture voice through a directly built processor must give
+// the recorded output samples, output level, learned voice, static gains, rings, pitch range and notches.
+// The 12 s takes at 44.1 and 48 kHz stop in the middle of learning; the 40 s take, with a ringing
+// resonance, learns to the end and finds its ring.
 // After an intended change to the engine or the fixture, re-record from the worktree root with
 //
 //   cmake --build build/default --target vandel_tests && VANDEL_GOLDEN_PRINT=1 build/default/tests/vandel_tests --gtest_filter='Golden.*' | sed -n '/^\/\/ golden-begin/,/^\/\/ golden-end/p' > tests/unit/GoldenValues.inc.new && mv tests/unit/GoldenValues.inc.new tests/unit/GoldenValues.inc
@@ -22,11 +24,20 @@ namespace
 {
 constexpr int kNumProbes = 32;
 constexpr int kBlockSize = 512;
-constexpr double kTakeSeconds = 12.0;
+
+struct Take
+{
+    double sampleRate;
+    double seconds;
+    double resonanceHz;
+};
+
+constexpr Take kTakes[] { { 44100.0, 12.0, 0.0 }, { 48000.0, 12.0, 0.0 }, { 48000.0, 40.0, 2650.0 } };
 
 struct Golden
 {
     double sampleRate;
+    double seconds;
     float samples[kNumProbes];
     double rms;
     double meanAbs;
@@ -34,6 +45,12 @@ struct Golden
     float tone[kNumGridBands];
     float lvp, honk, bright, pvc, honkSec;
     float staticGainDb[kNumEqBands];
+    bool ringsSet;
+    int ringCount;
+    float ringFreq[kMaxRings];
+    float ringStrengthDb[kMaxRings];
+    float ringCutDb[kMaxRings];
+    float pitchLo, pitchHi;
 };
 
 const std::vector<Golden> kGolden {
@@ -46,20 +63,22 @@ struct Measured
     double rms = 0.0, meanAbs = 0.0;
     VoiceProfile profile;
     float staticGainDb[kNumEqBands] {};
+    float ringCutDb[kMaxRings] {};
     bool channelsMatch = true;
 };
 
 int probePosition (int k, int length) { return 1000 + (int) ((int64_t) k * (length - 2000) / (kNumProbes - 1)); }
 
-Measured renderTake (double sampleRate)
+Measured renderTake (const Take& take)
 {
-    auto settings = vandel::test::neutralVoice (sampleRate, kTakeSeconds);
-    settings.breathDbfs = -50.0;
+    auto settings = vandel::test::neutralVoice (take.sampleRate, take.seconds);
+    settings.breathDbfs = take.resonanceHz > 0.0 ? -45.0 : -50.0;
     settings.sibilants = true;
+    settings.resonanceHz = take.resonanceHz;
     auto audio = vandel::test::renderVoiceBuffer (settings, 2);
 
     VandelProcessor processor;
-    processor.prepareToPlay (sampleRate, kBlockSize);
+    processor.prepareToPlay (take.sampleRate, kBlockSize);
     juce::MidiBuffer midi;
 
     for (int start = 0; start < audio.getNumSamples(); start += kBlockSize)
@@ -91,6 +110,9 @@ Measured renderTake (double sampleRate)
     for (int b = 0; b < kNumEqBands; ++b)
         m.staticGainDb[b] = processor.display.staticGainDb[b].load();
 
+    for (int r = 0; r < kMaxRings; ++r)
+        m.ringCutDb[r] = processor.display.ringGainDb[r].load();
+
     return m;
 }
 
@@ -117,17 +139,32 @@ void printFloats (const float* values, int count)
     std::printf (" }");
 }
 
-void printInitialiser (double sampleRate, const Measured& m)
+void printInitialiser (const Take& take, const Measured& m)
 {
     const auto& p = m.profile;
-    std::printf ("{ %.1f,\n  ", sampleRate);
+    std::printf ("{ %.1f, %.1f,\n  ", take.sampleRate, take.seconds);
     printFloats (m.samples, kNumProbes);
     std::printf (",\n  %.17g, %.17g, %s,\n  ", m.rms, m.meanAbs, floatLiteral (p.learnedSec).c_str());
     printFloats (p.tone, kNumGridBands);
     std::printf (",\n  %s, %s, %s, %s, %s,\n  ", floatLiteral (p.lvp).c_str(), floatLiteral (p.honk).c_str(),
                  floatLiteral (p.bright).c_str(), floatLiteral (p.pvc).c_str(), floatLiteral (p.honkSec).c_str());
     printFloats (m.staticGainDb, kNumEqBands);
-    std::printf (" },\n");
+    std::printf (",\n  %s, %d, ", p.ringsSet ? "true" : "false", p.ringCount);
+
+    float freq[kMaxRings], strength[kMaxRings];
+
+    for (int r = 0; r < kMaxRings; ++r)
+    {
+        freq[r] = p.rings[r].freq;
+        strength[r] = p.rings[r].gainDb;
+    }
+
+    printFloats (freq, kMaxRings);
+    std::printf (", ");
+    printFloats (strength, kMaxRings);
+    std::printf (", ");
+    printFloats (m.ringCutDb, kMaxRings);
+    std::printf (",\n  %s, %s },\n", floatLiteral (p.pitchLo).c_str(), floatLiteral (p.pitchHi).c_str());
 }
 } // namespace
 
@@ -138,25 +175,33 @@ TEST (Golden, FixtureTakeGivesRecordedOutputAndProfile)
     if (print)
         std::printf ("// golden-begin: written by VANDEL_GOLDEN_PRINT=1, see GoldenTest.cpp\n");
 
-    for (const double rate : { 44100.0, 48000.0 })
+    for (const auto& take : kTakes)
     {
-        SCOPED_TRACE (testing::Message() << rate << " Hz");
-        const auto m = renderTake (rate);
+        SCOPED_TRACE (testing::Message() << take.seconds << " s at " << take.sampleRate << " Hz");
+        const auto m = renderTake (take);
         EXPECT_TRUE (m.channelsMatch);
+
+        if (take.resonanceHz > 0.0)
+        {
+            // The long take learns to the end and finds its ring, whatever is recorded.
+            EXPECT_GE (m.profile.learnedSec, kLearnSeconds);
+            EXPECT_TRUE (m.profile.ringsSet);
+            EXPECT_GE (m.profile.ringCount, 1);
+        }
 
         if (print)
         {
-            printInitialiser (rate, m);
+            printInitialiser (take, m);
             continue;
         }
 
         const Golden* g = nullptr;
 
         for (const auto& candidate : kGolden)
-            if (std::abs (candidate.sampleRate - rate) < 0.5)
+            if (std::abs (candidate.sampleRate - take.sampleRate) < 0.5 && candidate.seconds == take.seconds)
                 g = &candidate;
 
-        ASSERT_NE (g, nullptr) << "no golden values recorded for this rate";
+        ASSERT_NE (g, nullptr) << "no golden values recorded for this take";
 
         for (int k = 0; k < kNumProbes; ++k)
             EXPECT_NEAR (m.samples[k], g->samples[k], 1.0e-5f) << "probe " << k;
@@ -176,6 +221,19 @@ TEST (Golden, FixtureTakeGivesRecordedOutputAndProfile)
 
         for (int b = 0; b < kNumEqBands; ++b)
             EXPECT_NEAR (m.staticGainDb[b], g->staticGainDb[b], 1.0e-3f) << "static band " << b;
+
+        EXPECT_EQ (m.profile.ringsSet, g->ringsSet);
+        ASSERT_EQ (m.profile.ringCount, g->ringCount);
+
+        for (int r = 0; r < kMaxRings; ++r)
+        {
+            EXPECT_EQ (m.profile.rings[r].freq, g->ringFreq[r]) << "ring " << r;
+            EXPECT_NEAR (m.profile.rings[r].gainDb, g->ringStrengthDb[r], 1.0e-3f) << "ring " << r;
+            EXPECT_NEAR (m.ringCutDb[r], g->ringCutDb[r], 1.0e-3f) << "ring " << r;
+        }
+
+        EXPECT_EQ (m.profile.pitchLo, g->pitchLo);
+        EXPECT_EQ (m.profile.pitchHi, g->pitchHi);
     }
 
     if (print)

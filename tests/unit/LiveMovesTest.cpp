@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 TEST (SmoothDynamicGain, RedesignsOnlyPastFiveHundredthsOrOnSettling)
 {
@@ -335,4 +336,34 @@ TEST_F (RingNotches, RedesignOnlyWhenResonanceMovesTwoThousandths)
     p.activeProfile.rings[0].gainDb = 5.5f;
     p.updateRingNotches (0.603f, true);
     EXPECT_NEAR (p.display.ringGainDb[0].load(), -7.15f * 0.603f / 0.6f, 1e-4f);
+}
+
+TEST_F (RingNotches, OnlyAFiniteDepthCuts)
+{
+    // A strength whose depth overflows cuts nothing, as a negative or NaN one; the largest strength
+    // whose depth stays finite at each "resonance" still gets the full 8 dB.
+    const struct { float strength, resonance, cut; } cases[] = {
+        { 3.4028234e38f, 0.6f, 0.0f },
+        { 3.4028234e38f, 1.0f, 0.0f },
+        { 3.4028234e38f, 0.0f, 0.0f },
+        { 2.61755651e38f, 0.6f, -8.0f },
+        { 2.61755672e38f, 0.6f, 0.0f },
+        { 1.57053401e38f, 1.0f, -8.0f },
+        { 1.57053411e38f, 1.0f, 0.0f },
+        { -5.0f, 1.0f, 0.0f },
+        { std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.strength << " dB at resonance " << c.resonance);
+        p.activeProfile.ringsSet = true;
+        p.activeProfile.ringCount = 1;
+        p.activeProfile.rings[0] = { 2000.0f, c.strength };
+        p.updateRingNotches (c.resonance, true);
+
+        EXPECT_EQ (p.display.ringFreqHz[0].load(), 2000.0f);
+        EXPECT_EQ (p.display.ringGainDb[0].load(), c.cut);
+        EXPECT_NEAR (responseOf (p.chain[0][15], 2000.0), c.cut, 1e-4);
+    }
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "FilterDesign.h"
 #include "PitchDetector.h"
 
 #include <cmath>
@@ -38,6 +39,18 @@ struct SineCase
     int lag;
     double reportedHz;
 };
+
+void expectSineReads (const SineCase& c)
+{
+    PitchDetector d;
+    d.prepare (c.fs);
+    feedTone (d, c.fs, c.freq, { 1.0 }, 0.2);
+    SCOPED_TRACE (testing::Message() << c.fs << " Hz rate, " << c.freq << " Hz");
+    EXPECT_NEAR (d.f0, c.reportedHz, 0.01);
+    EXPECT_NEAR (d.f0, (float) (d.rate / c.lag), 1e-3);
+    EXPECT_GT (d.pitchClarity, 0.95f);
+    EXPECT_LE (d.pitchClarity, 1.0f);
+}
 } // namespace
 
 TEST (PitchDetector, RateDependentSettings)
@@ -80,16 +93,67 @@ TEST (PitchDetector, SinesReadTheirPeriodNotAMultiple)
     };
 
     for (const auto& c : cases)
+        expectSineReads (c);
+}
+
+TEST (PitchDetector, TonesAtTheTopOfTheRangeReadTheirPeriod)
+{
+    // Periods within half a lag of the shortest: the function peaks at the first lag, rising into it.
+    // Above the range it falls into the first lag, that stretch is the lag-0 tail, and the
+    // sub-octave is read.
+    const SineCase cases[] = {
+        { 44100.0, 960.0, 11, 1002.273 },
+        { 44100.0, 970.0, 11, 1002.273 },
+        { 44100.0, 1000.0, 11, 1002.273 },
+        { 48000.0, 960.0, 12, 1000.0 },
+        { 48000.0, 970.0, 12, 1000.0 },
+        { 48000.0, 1000.0, 12, 1000.0 },
+        { 44100.0, 1060.0, 21, 525.0 },
+        { 48000.0, 1060.0, 23, 521.739 },
+    };
+
+    for (const auto& c : cases)
+        expectSineReads (c);
+}
+
+TEST (PitchDetector, FirstKeyMaximumWithinNineTenthsOfTheLargestIsThePeriod)
+{
+    // A 200 Hz tone over a weak 100 Hz one: its key maximum near lag 60 against 1.0 at lag 120.
+    const struct { double subAmplitude; float firstKeyMaximum; double reportedHz; } cases[] = {
+        { 0.2, 0.924f, 200.0 },
+        { 0.28, 0.856f, 100.0 },
+    };
+
+    for (const auto& c : cases)
     {
         PitchDetector d;
-        d.prepare (c.fs);
-        feedTone (d, c.fs, c.freq, { 1.0 }, 0.2);
-        SCOPED_TRACE (c.freq);
-        SCOPED_TRACE (c.fs);
-        EXPECT_NEAR (d.f0, c.reportedHz, 0.01);
-        EXPECT_NEAR (d.f0, (float) (d.rate / c.lag), 1e-3);
-        EXPECT_GT (d.pitchClarity, 0.95f);
-        EXPECT_LE (d.pitchClarity, 1.0f);
+        d.prepare (48000.0);
+        feedTone (d, 48000.0, 100.0, { c.subAmplitude, 1.0 }, 0.2);
+        SCOPED_TRACE (c.subAmplitude);
+
+        ASSERT_GE (d.keyMaxima.size(), 2u);
+        EXPECT_NEAR (d.keyMaxima[0].value, c.firstKeyMaximum, 0.005f);
+        EXPECT_EQ (d.keyMaxima[1].lag, 120);
+        EXPECT_NEAR (d.keyMaxima[1].value, 1.0f, 0.005f);
+        EXPECT_NEAR (d.f0, c.reportedHz, 0.5);
+    }
+}
+
+TEST (PitchDetector, AntiAliasSectionsAreHalfPowerAtFourTenthsOfTheDecimatedRate)
+{
+    for (const double fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        PitchDetector d;
+        d.prepare (fs);
+        SCOPED_TRACE (fs);
+
+        for (const Biquad* section : { &d.lowpassA, &d.lowpassB })
+        {
+            const BiquadCoeffs c { section->b0, section->b1, section->b2, section->a1, section->a2 };
+            EXPECT_NEAR (biquadResponseDb (c, 0.4 * d.rate, fs), -3.01, 0.01);
+            EXPECT_NEAR (biquadResponseDb (c, 0.05 * d.rate, fs), 0.0, 0.01);
+            EXPECT_LT (biquadResponseDb (c, 0.8 * d.rate, fs), -9.0);
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include "VandelProcessor.h"
 
 #include <cmath>
+#include <functional>
+#include <numeric>
 
 using namespace vandel::test;
 
@@ -35,8 +37,54 @@ protected:
         p.eqDirty = true;
     }
 
+    // Evidence in the voice analyser, as a second of singing leaves it.
+    void gatherEvidence()
+    {
+        for (long long i = 0; i < 48000; ++i)
+            p.voice.pushSample ((float) sine (0.3, 220.0, 48000.0, i));
+
+        ASSERT_GT (p.voice.voicedSeconds, 0.5);
+    }
+
+    void expectNoEvidence()
+    {
+        EXPECT_EQ (p.voice.voicedSeconds, 0.0);
+        EXPECT_EQ (p.voice.unvoicedFrames, 0);
+        EXPECT_EQ (std::accumulate (std::begin (p.voice.pitchHistogram), std::end (p.voice.pitchHistogram), 0.0), 0.0);
+        EXPECT_EQ (std::accumulate (p.voice.excessCount.begin(), p.voice.excessCount.end(), 0.0), 0.0);
+    }
+
+    // What a restore hands over, under the lock.
+    void handOver (const VoiceProfile& restored)
+    {
+        const juce::SpinLock::ScopedLockType lock (p.profileLock);
+        p.pendingProfile = restored;
+        p.profileSnapshot = restored;
+        p.profilePending = true;
+    }
+
     VandelProcessor p;
     long long index = 0;
+};
+
+// A host whose position call runs the given action, in the middle of the block's bookkeeping.
+struct InterruptingPlayHead : juce::AudioPlayHead
+{
+    std::function<void()> action;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (action)
+            action();
+
+        return PositionInfo {};
+    }
+};
+
+// Takes any layout, to reach output channels beyond the two the engine processes.
+struct WideProcessor : VandelProcessor
+{
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
 };
 } // namespace
 
@@ -260,4 +308,94 @@ TEST_F (ProcessorCore, AdoptedProfileIsCorrectedAtOnce)
     EXPECT_EQ (p.solver.iteration, kSolverIterations);
     EXPECT_GT (p.eqTargetDb[7], 0.5f);
     EXPECT_FLOAT_EQ (p.display.staticGainDb[7].load(), 0.8f * p.eqTargetDb[7]);
+}
+
+TEST_F (ProcessorCore, TakenOverVoiceStartsFreshEvidenceAndNotches)
+{
+    VoiceProfile ringed;
+    ringed.learnedSec = 30.0f;
+    ringed.ringsSet = true;
+    ringed.ringCount = 1;
+    ringed.rings[0] = { 3000.0f, 6.0f };
+
+    run (64, 64);
+    ASSERT_EQ (p.display.ringFreqHz[0].load(), 0.0f);
+    gatherEvidence();
+    handOver (ringed);
+    run (64, 64);
+    expectNoEvidence();
+    EXPECT_EQ (p.display.ringFreqHz[0].load(), 3000.0f);
+    EXPECT_NEAR (p.display.ringGainDb[0].load(), -7.8f, 1e-5f);
+
+    gatherEvidence();
+    requestRelearn (p);
+    run (64, 64);
+    expectNoEvidence();
+    EXPECT_EQ (p.display.ringFreqHz[0].load(), 0.0f);
+    EXPECT_EQ (p.display.ringGainDb[0].load(), 0.0f);
+    EXPECT_EQ (p.chain[0][15].b0, 1.0);
+    EXPECT_EQ (p.chain[1][15].a1, 0.0);
+}
+
+TEST_F (ProcessorCore, BlockEndLeavesTheSnapshotToARestoreOrRelearnStillWaiting)
+{
+    // The request arrives while a block runs: its end must not write the old voice over it.
+    InterruptingPlayHead head;
+    p.setPlayHead (&head);
+
+    VoiceProfile restored;
+    restored.learnedSec = 20.0f;
+
+    const struct { const char* name; std::function<void()> request; float requestedSeconds; } cases[] = {
+        { "restore", [this, restored] { handOver (restored); }, 20.0f },
+        { "Relearn", [this] { requestRelearn (p); }, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        p.activeProfile.learnedSec = 12.0f;
+        head.action = {};
+        run (64, 64);
+        ASSERT_EQ (p.profileSnapshot.learnedSec, 12.0f);
+
+        head.action = c.request;
+        run (64, 64);
+        EXPECT_EQ (p.profileSnapshot.learnedSec, c.requestedSeconds);
+        EXPECT_EQ (p.activeProfile.learnedSec, 12.0f);
+
+        head.action = {};
+        run (64, 64);
+        EXPECT_EQ (p.activeProfile.learnedSec, c.requestedSeconds);
+        EXPECT_EQ (p.profileSnapshot.learnedSec, c.requestedSeconds);
+    }
+
+    p.setPlayHead (nullptr);
+}
+
+TEST (ProcessorCoreChannels, OutputChannelsBeyondTheFirstTwoAreSilenced)
+{
+    for (const bool bypassed : { false, true })
+    {
+        WideProcessor p;
+        ASSERT_TRUE (p.setBusesLayout (busesLayout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::create5point1())));
+        p.prepareToPlay (48000.0, 512);
+
+        juce::AudioBuffer<float> block (6, 512);
+        for (int ch = 0; ch < 6; ++ch)
+            juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.5f, 512);
+
+        juce::MidiBuffer midi;
+        if (bypassed)
+            p.processBlockBypassed (block, midi);
+        else
+            p.processBlock (block, midi);
+
+        SCOPED_TRACE (bypassed ? "bypassed" : "processed");
+        EXPECT_GT (block.getMagnitude (0, 0, 512), 0.1f);
+        EXPECT_GT (block.getMagnitude (1, 0, 512), 0.1f);
+
+        for (int ch = 2; ch < 6; ++ch)
+            EXPECT_EQ (block.getMagnitude (ch, 0, 512), 0.0f) << "channel " << ch;
+    }
 }

@@ -146,3 +146,49 @@ TEST (RingSearchVoice, RingBecomesANotchInTheChain)
     EXPECT_FLOAT_EQ (processor.display.ringFreqHz[0].load(), p.rings[0].freq);
     EXPECT_LT (processor.display.ringGainDb[0].load(), -3.0f);
 }
+
+TEST (RingSearchVoice, BypassHeldOnStaysDryWhileLearningGoesOnToItsRing)
+{
+    // Bypassed from the first block: after the 20 ms ramp every sample is the input, bit for bit,
+    // while the engine learns its 30 s and notches the ring it finds.
+    const auto settings = take (neutralVoice (48000.0, 40.0), 2650.0, true);
+    const auto samples = renderVoice (settings);
+    const int rampEnd = 960; // 20 ms
+
+    VandelProcessor processor;
+    processor.prepareToPlay (settings.sampleRate, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    int firstDifference = -1;
+
+    for (int start = 0; start < (int) samples.size(); start += 512)
+    {
+        const int len = std::min (512, (int) samples.size() - start);
+        block.setSize (2, len, false, false, true);
+
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, samples.data() + start, len);
+
+        processor.processBlockBypassed (block, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < len; ++i)
+                if (firstDifference < 0 && start + i >= rampEnd && block.getSample (ch, i) != samples[(size_t) (start + i)])
+                    firstDifference = start + i;
+    }
+
+    EXPECT_EQ (firstDifference, -1) << "the output differs from the input at sample " << firstDifference;
+
+    const auto& p = processor.activeProfile;
+    EXPECT_EQ (processor.display.learnedSeconds.load(), p.learnedSec);
+    EXPECT_GE (p.learnedSec, kLearnSeconds);
+    ASSERT_TRUE (p.ringsSet);
+    ASSERT_GE (p.ringCount, 1);
+    EXPECT_LE (std::abs (binsBetween (p.rings[0].freq, 2650.0)), 1.0);
+    EXPECT_LT (processor.display.ringGainDb[0].load(), -3.0f);
+
+    float largestStaticGain = 0.0f;
+    for (const auto& gain : processor.display.staticGainDb)
+        largestStaticGain = std::max (largestStaticGain, std::abs (gain.load()));
+    EXPECT_GT (largestStaticGain, 0.3f) << "the learned correction runs, unheard";
+}

@@ -254,8 +254,6 @@ TEST (SavedState, ReaderFallBacks)
               EXPECT_EQ (p.tone[13], 4000.0f);
               EXPECT_EQ (p.pvc, 0.0f);
           } },
-        { "a flag beyond the integer range", "tone=\"" + tone21 + "\"" + base.replace ("ringsSet=\"1\"", "ringsSet=\"-4294967296\""),
-          [] (const VoiceProfile& p) { EXPECT_FALSE (p.ringsSet); } },
     };
 
     for (const auto& c : cases)
@@ -320,20 +318,71 @@ TEST (SavedState, RefusedBlocksChangeNothing)
     }
 }
 
-TEST (SavedState, ParameterValuesThatAreNotFiniteKeepTheParameter)
+TEST (SavedState, RingsSetReadsAsAVarConvertsText)
 {
+    // A non-zero leading integer as the C library's atoi reads it, "true" or "yes".
+    const std::pair<const char*, bool> cases[] {
+        { "1", true }, { "0", false }, { "", false }, { "+1", true }, { " +7", true }, { "-1", true }, { "-0", false },
+        { "2abc", true }, { "1e3", true }, { "0.5", false }, { "0x1", false }, { "abc", false }, { "+-1", false },
+        { "true", true }, { " TRUE ", true }, { "Yes", true }, { "no", false }, { "truee", false },
+        { "2147483648", true }, { "99999999999999999999", true }, { "18446744073709551616", true },
+    };
+
+    const auto document = [] (const juce::String& ringsSet)
+    {
+        return "<Vandel tone=\"" + juce::String (kExampleTone) + "\" bright=\"-19.25\" pitchHi=\"311.1\"" + ringsSet + "/>";
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        SCOPED_TRACE (text);
+        VandelProcessor p;
+        restore (p, blockOf (document (" ringsSet=\"" + juce::String (text) + "\"")));
+        EXPECT_EQ (p.pendingProfile.ringsSet, expected);
+        EXPECT_EQ (p.pendingProfile.ringsSet, (bool) juce::var (juce::String (text)));
+    }
+
+    // Beyond the integer range atoi's answer depends on the C library; the reader follows it.
+    for (const char* text : { "4294967296", "-4294967296", "-99999999999999999999" })
+    {
+        SCOPED_TRACE (text);
+        VandelProcessor p;
+        restore (p, blockOf (document (" ringsSet=\"" + juce::String (text) + "\"")));
+        EXPECT_EQ (p.pendingProfile.ringsSet, (bool) juce::var (juce::String (text)));
+    }
+
     VandelProcessor p;
-    setExampleParameters (p);
+    restore (p, blockOf (document ({})));
+    EXPECT_FALSE (p.pendingProfile.ringsSet) << "a missing key reads false";
+}
+
+TEST (SavedState, ParameterValuesThatAreNotFiniteResetTheParameter)
+{
+    // The tree gives a parameter without a value its default; a plainly zero value reads as 0.
+    VandelProcessor p;
+    setParameter (p, "clarity", 0.1f);
+    setParameter (p, "mud", 0.9f);
+    setParameter (p, "resonance", 0.2f);
+    setParameter (p, "air", 0.95f);
+    setParameter (p, "output", 3.0f);
     restore (p, blockOf ("<Vandel><PARAM id=\"mud\" value=\"nan\"/><PARAM id=\"air\" value=\"1e2147483648\"/>"
-                         "<PARAM id=\"clarity\" value=\"-1e39\"/><PARAM id=\"output\" value=\"abc\"/>"
+                         "<PARAM id=\"clarity\" value=\"-1e39\"/><PARAM id=\"output\" value=\"inf\"/>"
                          "<PARAM id=\"resonance\" value=\"0.3e-4500000238418579\"/></Vandel>"));
 
     EXPECT_EQ (parameter (p, "mud"), 0.5f);
     EXPECT_EQ (parameter (p, "air"), 0.4f);
     EXPECT_EQ (parameter (p, "clarity"), 0.8f);
-    EXPECT_EQ (parameter (p, "output"), 0.0f) << "text that is no number reads as 0";
-    EXPECT_EQ (parameter (p, "resonance"), 0.6f);
+    EXPECT_EQ (parameter (p, "output"), 0.0f);
+    EXPECT_EQ (parameter (p, "resonance"), 0.0f);
     EXPECT_TRUE (p.profilePending.load());
+
+    restore (p, blockOf ("<Vandel><PARAM id=\"air\" value=\"1e-99999999\"/><PARAM id=\"clarity\" value=\"-0e99999999\"/>"
+                         "<PARAM id=\"mud\" value=\"abc\"/></Vandel>"));
+
+    EXPECT_EQ (parameter (p, "air"), 0.0f);
+    EXPECT_EQ (parameter (p, "clarity"), 0.0f);
+    EXPECT_EQ (parameter (p, "mud"), 0.0f) << "text that is no number reads as 0";
+    EXPECT_TRUE (xmlTextOf (save (p)).contains ("<PARAM id=\"air\" value=\"0.0\"/>"));
 }
 
 TEST (SavedState, LengthFieldBeyondTheBlockReadsToItsEnd)
@@ -457,6 +506,15 @@ TEST (SavedState, ExtremeRestoredVoiceKeepsTheOutputFinite)
         {
             EXPECT_LE (gain.load(), 0.0f) << "a ring notch only cuts";
             EXPECT_GE (gain.load(), -8.0f);
+        }
+
+        if (juce::String (key) == "ringGain")
+        {
+            // Of these strengths only 1e30 at full "resonance" has a finite, positive depth.
+            const float cut = x == "1e30" && knobs == 1.0f ? -8.0f : 0.0f;
+            EXPECT_EQ (p.display.ringGainDb[0].load(), cut);
+            EXPECT_EQ (p.display.ringGainDb[1].load(), cut);
+            EXPECT_EQ (p.display.ringGainDb[2].load(), 0.0f);
         }
     }
 }

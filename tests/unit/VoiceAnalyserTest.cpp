@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "VoiceAnalyser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <numeric>
@@ -38,6 +39,43 @@ struct Tone
 void feedTone (VoiceAnalyser& va, double f0, int harmonics, double amplitude, double seconds)
 {
     Tone { f0, harmonics, amplitude }.feed (va, seconds);
+}
+
+struct Partial
+{
+    double freqHz, amplitude;
+};
+
+// A steady sum of partials, each with its own fixed phase.
+void feedPartials (VoiceAnalyser& va, const std::vector<Partial>& partials, double seconds)
+{
+    const int n = (int) std::lround (seconds * va.sampleRate);
+
+    for (int i = 0; i < n; ++i)
+    {
+        double x = 0.0;
+
+        for (size_t k = 0; k < partials.size(); ++k)
+            x += partials[k].amplitude * std::sin (kTwoPi * partials[k].freqHz * i / va.sampleRate + 0.3 * (double) k);
+
+        va.pushSample ((float) x);
+    }
+}
+
+// At 48 kHz a 105.47 Hz voice (9 FFT bins, read as 105.26 Hz) whose harmonics from the third on
+// lie on bin centres at a level of their own, harmonic 20 (2109.4 Hz) at the given amplitude.
+constexpr double kBinHz = 48000.0 / 4096.0;
+constexpr double kBinF0 = 9.0 * kBinHz;
+constexpr int kMarkedHarmonic = 20;
+
+std::vector<Partial> binCentredVoice (double markedAmplitude)
+{
+    std::vector<Partial> partials { { kBinF0, 0.3 }, { 2.0 * kBinF0, 0.15 } };
+
+    for (int k = 3; k * kBinF0 < 9000.0; ++k)
+        partials.push_back ({ k * kBinF0, k == kMarkedHarmonic ? markedAmplitude : 0.01 });
+
+    return partials;
 }
 
 double histogramTotal (const VoiceAnalyser& va)
@@ -152,6 +190,100 @@ TEST (VoiceAnalyser, VoicedGateNeedsClearPitchInsideTheRange)
         SCOPED_TRACE (testing::Message() << c.fs << " Hz rate, " << c.freq << " Hz at " << c.amplitude);
         EXPECT_EQ (va.voicedSeconds > 0.5, c.voiced);
         EXPECT_LE (va.unvoicedFrames, 1);
+    }
+}
+
+TEST (VoiceAnalyser, VoicedFrameTakesThePitchWrittenHalfAFrameBeforeItsEnd)
+{
+    for (const double fs : { 48000.0, 96000.0 })
+    {
+        VoiceAnalyser va;
+        va.prepare (fs);
+        const int centre = va.fftSize / 128 + 1;
+        const int size = (int) va.clarityHistory.size();
+
+        for (const int back : { centre - 1, centre, centre + 1 })
+        {
+            SCOPED_TRACE (testing::Message() << fs << " Hz rate, " << back << " entries back");
+            va.reset();
+
+            for (int i = 0; i < va.fftSize; ++i)
+                va.inputRing[(size_t) i] = (float) (0.3 * std::sin (kTwoPi * 220.0 * i / fs));
+
+            // Only one entry holds a clear pitch; the history index has wrapped round.
+            va.historyIndex = 5;
+            va.clarityHistory[(size_t) ((va.historyIndex - back + size) % size)] = 0.95f;
+            va.pitchHistory[(size_t) ((va.historyIndex - back + size) % size)] = 220.0f;
+            va.analyseVoicedFrame();
+
+            EXPECT_EQ (histogramTotal (va), back == centre ? 1.0 : 0.0);
+            EXPECT_EQ (va.pitchHistogram[19], back == centre ? 1.0 : 0.0);
+        }
+    }
+}
+
+TEST (VoiceAnalyser, HarmonicExcessIsTheLevelOverTheMedianOfItsNeighbours)
+{
+    // Harmonic 20 stands 6.02 dB over its equal neighbours, which stand level with theirs.
+    VoiceAnalyser va;
+    va.prepare (48000.0);
+    feedPartials (va, binCentredVoice (0.02), 1.0);
+    ASSERT_GT (va.voicedSeconds, 0.5);
+
+    const int row = 7; // 105.26 Hz, 7.07 semitones above 70 Hz
+    const int markedColumn = (int) std::lround (48.0 * std::log2 (kMarkedHarmonic * kBinF0 / 1000.0));
+    double contributions = 0.0;
+
+    for (int r = 0; r < 60; ++r)
+    {
+        for (int c = 0; c < va.numBins; ++c)
+        {
+            const auto cell = (size_t) (r * va.numBins + c);
+
+            if (va.excessCount[cell] == 0.0)
+                continue;
+
+            contributions += va.excessCount[cell];
+            EXPECT_EQ (r, row);
+            EXPECT_NEAR (va.excessSum[cell] / va.excessCount[cell], c == markedColumn ? 6.02 : 0.0, 0.01) << "column " << c;
+        }
+    }
+
+    // The cells cover 1 to 8 kHz, and every voiced frame adds the marked harmonic once.
+    EXPECT_GT (contributions, 60.0 * histogramTotal (va));
+    EXPECT_EQ (va.excessCount[(size_t) (row * va.numBins + markedColumn)], histogramTotal (va));
+}
+
+TEST (VoiceAnalyser, HarmonicNeedsTenDecibelsOverTheFloorAroundIt)
+{
+    // Two partials on the bins 4 away from harmonic 20 set the floor of its search region: their
+    // neighbouring bins carry half their amplitude, so the harmonic stands 20·log10 (2 / ratio) dB over it.
+    const struct { double ratio; bool kept; } cases[] = {
+        { 0.8, false }, // 8 dB
+        { 0.5, true },  // 12 dB
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.ratio);
+        auto partials = binCentredVoice (0.01);
+        const double marked = kMarkedHarmonic * kBinF0;
+        partials.push_back ({ marked - 4.0 * kBinHz, 0.01 * c.ratio });
+        partials.push_back ({ marked + 4.0 * kBinHz, 0.01 * c.ratio });
+
+        VoiceAnalyser va;
+        va.prepare (48000.0);
+        feedPartials (va, partials, 0.5);
+        ASSERT_GT (va.voicedSeconds, 0.2);
+
+        const auto found = [&] (double hz)
+        {
+            return std::any_of (va.harmonics.begin(), va.harmonics.end(), [hz] (const auto& h) { return std::abs (h.freqHz - hz) < 1.0; });
+        };
+
+        EXPECT_EQ (found (marked), c.kept);
+        EXPECT_TRUE (found (marked - kBinF0));
+        EXPECT_TRUE (found (marked + kBinF0));
     }
 }
 

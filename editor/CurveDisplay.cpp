@@ -127,7 +127,7 @@ void CurveDisplay::rebuildSections()
     for (int k = 0; k < kMaxRings; ++k)
     {
         const auto freq = display.ringFreqHz[k].load();
-        ringFilters[k] = freq > 0.0f ? makePeakingBiquad (freq, 8.0, display.ringGainDb[k].load(), sampleRate)
+        ringFilters[k] = freq > 0.0f ? makeRingNotchBiquad (freq, display.ringGainDb[k].load(), sampleRate)
                                      : BiquadCoeffs {};
     }
 
@@ -139,16 +139,16 @@ void CurveDisplay::rebuildSections()
     const auto air = display.airGainDb.load();
 
     if (mud < -0.05f)
-        liveFilters.push_back (makePeakingBiquad (100.0 * std::pow (2.0, display.mudBand.load() / 3.0), 1.0, mud, sampleRate));
+        liveFilters.push_back (makeMudDipBiquad (display.mudBand.load(), mud, sampleRate));
 
     if (honk < -0.05f)
-        liveFilters.push_back (makePeakingBiquad (100.0 * std::pow (2.0, display.honkBand.load() / 3.0), 0.9, honk, sampleRate));
+        liveFilters.push_back (makeHonkDipBiquad (display.honkBand.load(), honk, sampleRate));
 
     if (presence > 0.05f)
-        liveFilters.push_back (makePeakingBiquad (100.0 * std::pow (2.0, 14.0 / 3.0), 0.7, presence, sampleRate));
+        liveFilters.push_back (makePresenceLiftBiquad (presence, sampleRate));
 
     if (air > 0.05f)
-        liveFilters.push_back (makeHighShelfBiquad (7000.0, 0.7, air, sampleRate));
+        liveFilters.push_back (makeAirShelfBiquad (air, sampleRate));
 }
 
 void CurveDisplay::paint (juce::Graphics& g)

@@ -103,3 +103,33 @@ double biquadResponseDb (const BiquadCoeffs& c, double frequencyHz, double sampl
     const std::complex<double> d = 1.0 + c.a1 * z1 + c.a2 * z2;
     return 20.0 * std::log10 (std::max (std::abs (n / d), 1e-9));
 }
+
+double gridCentreHz (int p) noexcept
+{
+    return 100.0 * std::pow (2.0, p / 3.0);
+}
+
+BiquadCoeffs makeMudDipBiquad (int gridPoint, double gainDb, double sampleRate) noexcept
+{
+    return makePeakingBiquad (gridCentreHz (gridPoint), 1.0, gainDb, sampleRate);
+}
+
+BiquadCoeffs makeHonkDipBiquad (int gridPoint, double gainDb, double sampleRate) noexcept
+{
+    return makePeakingBiquad (gridCentreHz (gridPoint), 0.9, gainDb, sampleRate);
+}
+
+BiquadCoeffs makePresenceLiftBiquad (double gainDb, double sampleRate) noexcept
+{
+    return makePeakingBiquad (gridCentreHz (14), 0.7, gainDb, sampleRate);
+}
+
+BiquadCoeffs makeAirShelfBiquad (double gainDb, double sampleRate) noexcept
+{
+    return makeHighShelfBiquad (7000.0, 0.7, gainDb, sampleRate);
+}
+
+BiquadCoeffs makeRingNotchBiquad (double frequencyHz, double gainDb, double sampleRate) noexcept
+{
+    return makePeakingBiquad (frequencyHz, 8.0, gainDb, sampleRate);
+}

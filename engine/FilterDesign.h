@@ -10,6 +10,18 @@ BiquadCoeffs makeEqBandBiquad (int band, double gainDb, double sampleRate) noexc
 // Cookbook band-pass with 0 dB peak gain, Q = k / 2, centre limited to 0.45 of the rate.
 BiquadCoeffs makeBandPassBiquad (double centreHz, double k, double sampleRate) noexcept;
 
+// Centre of point p of the third-octave grid: 100 * 2^(p / 3) Hz.
+double gridCentreHz (int p) noexcept;
+
+// The sections of the live moves and the ring notches, as the engine runs them and the curve
+// display draws them: mud and honk dips centred on a grid point, the presence lift at grid point 14,
+// the air shelf at 7 kHz, a ring notch of Q 8.
+BiquadCoeffs makeMudDipBiquad (int gridPoint, double gainDb, double sampleRate) noexcept;
+BiquadCoeffs makeHonkDipBiquad (int gridPoint, double gainDb, double sampleRate) noexcept;
+BiquadCoeffs makePresenceLiftBiquad (double gainDb, double sampleRate) noexcept;
+BiquadCoeffs makeAirShelfBiquad (double gainDb, double sampleRate) noexcept;
+BiquadCoeffs makeRingNotchBiquad (double frequencyHz, double gainDb, double sampleRate) noexcept;
+
 // Magnitude of one section in dB, never below -180 dB.
 double biquadResponseDb (const BiquadCoeffs& coeffs, double frequencyHz, double sampleRate) noexcept;
 

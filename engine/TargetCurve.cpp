@@ -1,4 +1,5 @@
 #include "TargetCurve.h"
+#include "FilterDesign.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +15,6 @@ constexpr float kCorrectionShare = 0.7f;
 constexpr float kPitchGuardFloorDb = -2.0f;
 constexpr float kPitchGuardMinHz = 200.0f;
 constexpr float kDipThresholdDb = -0.5f;
-
-double gridCentreHz (int j) noexcept { return 100.0 * std::pow (2.0, j / 3.0); }
 
 struct BandLimits
 {

@@ -26,16 +26,12 @@ constexpr float kPeakyHonkDb = 7.0f;
 constexpr float kMinHonkSeconds = 1.0f;
 constexpr float kPhraseGapSeconds = 0.5f;
 constexpr float kPhraseStartSeconds = 0.5f;
-constexpr int kPresenceGridPoint = 14;
-constexpr double kAirShelfHz = 7000.0;
 
 constexpr float kMaxRingCutDb = 8.0f;
-constexpr float kRingNotchQ = 8.0f;
 constexpr float kRingResonanceStep = 0.002f;
 
 float levelDb (double power) noexcept { return (float) (10.0 * std::log10 (power + 1e-20)); }
 float ratioDb (double num, double den) noexcept { return (float) (10.0 * std::log10 ((num + 1e-20) / (den + 1e-20))); }
-double gridCentreHz (int p) noexcept { return 100.0 * std::pow (2.0, p / 3.0); }
 } // namespace
 
 void VandelProcessor::updateDynamicBands (float mud, float resonance, float air, float clarity, float amount) noexcept
@@ -64,7 +60,7 @@ void VandelProcessor::updateDynamicBands (float mud, float resonance, float air,
         const float tau = gain > target ? 0.015f : 0.15f;
 
         if (smoothDynamicGain (gain, dynAppliedDb[kMudMove], target, tickCoefficient (tau, sampleRate)))
-            setSection (kMudSlot, makePeakingBiquad (gridCentreHz (activeMudBand), 1.0, gain, sampleRate));
+            setSection (kMudSlot, makeMudDipBiquad (activeMudBand, gain, sampleRate));
     }
 
     // Honk: the nasal region swelling beyond its learned level, unless one partial dominates it.
@@ -98,7 +94,7 @@ void VandelProcessor::updateDynamicBands (float mud, float resonance, float air,
         const float tau = gain > target ? 0.02f : 0.15f;
 
         if (smoothDynamicGain (gain, dynAppliedDb[kHonkMove], target, tickCoefficient (tau, sampleRate)))
-            setSection (kHonkSlot, makePeakingBiquad (gridCentreHz (activeHonkBand), 0.9, gain, sampleRate));
+            setSection (kHonkSlot, makeHonkDipBiquad (activeHonkBand, gain, sampleRate));
     }
 
     // Presence: a deficit against the learned presence balance, tracked per sung phrase.
@@ -130,7 +126,7 @@ void VandelProcessor::updateDynamicBands (float mud, float resonance, float air,
         const float tau = target > gain ? 0.06f : 0.3f;
 
         if (smoothDynamicGain (gain, dynAppliedDb[kPresenceMove], target, tickCoefficient (tau, sampleRate)))
-            setSection (kPresenceSlot, makePeakingBiquad (gridCentreHz (kPresenceGridPoint), 0.7, gain, sampleRate));
+            setSection (kPresenceSlot, makePresenceLiftBiquad (gain, sampleRate));
     }
 
     // Air: lifts a sung line and backs off at once when the top gets brighter than usual.
@@ -147,7 +143,7 @@ void VandelProcessor::updateDynamicBands (float mud, float resonance, float air,
         const float tau = gain > target ? 0.001f : 0.04f;
 
         if (smoothDynamicGain (gain, dynAppliedDb[kAirMove], target, tickCoefficient (tau, sampleRate)))
-            setSection (kAirSlot, makeHighShelfBiquad (kAirShelfHz, 0.7, gain, sampleRate));
+            setSection (kAirSlot, makeAirShelfBiquad (gain, sampleRate));
     }
 }
 
@@ -173,7 +169,7 @@ void VandelProcessor::updateRingNotches (float resonance, bool force) noexcept
             const float depth = g * 1.3f * weight * resonance / 0.6f;
             // A ring only ever cuts, and a restored strength so large that its depth overflows cuts nothing.
             cut = std::isfinite (depth) && depth > 0.0f ? -std::min (depth, kMaxRingCutDb) : 0.0f;
-            coeffs = makePeakingBiquad (ring.freq, kRingNotchQ, cut, sampleRate);
+            coeffs = makeRingNotchBiquad (ring.freq, cut, sampleRate);
         }
 
         for (auto& channel : chain)

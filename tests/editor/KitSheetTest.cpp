@@ -1,5 +1,4 @@
 #include "EditorTestSupport.h"
-#include "KitTestSupport.h"
 #include "editor/ControlPainters.h"
 #include "editor/DrawingKit.h"
 #include "editor/Knob.h"

@@ -1,5 +1,4 @@
 #include "EditorTestSupport.h"
-#include "KitTestSupport.h"
 #include "editor/DrawingKit.h"
 #include "editor/Knob.h"
 #include "editor/VandelLookAndFeel.h"

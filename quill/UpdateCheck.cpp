@@ -87,9 +87,9 @@ juce::var parseFeedJson (const juce::String& text)
 }
 
 // The body as text, read as readEntireStreamAsString would; nothing when it is longer than
-// maxFeedBytes or the thread is asked to exit while it is read. A read returns only once its chunk
-// is full, and each read moves the rest of the stream's buffer up, so the chunk is a few kilobytes:
-// a slow body still sees the exit flag within seconds, a large one is not copied over and over.
+// maxFeedBytes or the thread is asked to exit while it is read. A read returns once its chunk is full
+// or the stream is cancelled; each read moves the rest of the stream's buffer up, so the chunk is a
+// few kilobytes, and a large body is not copied over and over.
 std::optional<juce::String> readBody (juce::InputStream& stream, const juce::Thread& thread)
 {
     juce::MemoryOutputStream body;
@@ -149,14 +149,15 @@ SharedCheckerHolder& sharedCheckerHolder()
 } // namespace
 
 //==============================================================================
-// The deleter of every shared checker. A request still open after stopWaitMs is never killed: the
-// checker, whose members run uses, moves to the retired list and is destroyed once its thread has
-// ended, at a later release or creation of a checker, or when the library unloads.
+// The deleter of every shared checker. The request is cut short, so the thread ends at once; one
+// that still runs after stopWaitMs keeps its checker, whose members run uses: the checker moves to
+// the retired list and is destroyed once its thread has ended, at a later release or creation of a
+// checker. When the library unloads, the list waits a bounded time and leaves alone what still runs.
 struct UpdateCheckRelease
 {
     void operator() (UpdateCheck* checker) const
     {
-        checker->signalThreadShouldExit();
+        checker->cutShort();
 
         if (checker->waitForThreadToExit (stopWaitMs))
             delete checker;
@@ -175,10 +176,19 @@ struct UpdateCheckRelease
 private:
     struct RetiredList
     {
+        // Never an unbounded wait here: on Windows this runs under the loader lock, which a thread
+        // needs to end.
         ~RetiredList()
         {
+            const auto end = juce::Time::getMillisecondCounterHiRes() + unloadWaitMs;
+
             for (auto* checker : checkers)
-                delete checker;
+            {
+                const auto left = juce::jmax (0, (int) (end - juce::Time::getMillisecondCounterHiRes()));
+
+                if (checker->waitForThreadToExit (left))
+                    delete checker;
+            }
         }
 
         void add (UpdateCheck* checker)
@@ -242,37 +252,68 @@ UpdateCheck::UpdateCheck()
         startThread (juce::Thread::Priority::low);
 }
 
-// Only UpdateCheckRelease deletes a checker, once its thread has ended, so this returns at once.
-UpdateCheck::~UpdateCheck()
+// Only UpdateCheckRelease deletes a checker, once its thread has ended.
+UpdateCheck::~UpdateCheck() = default;
+
+void UpdateCheck::cutShort()
 {
-    stopThread();
+    signalThreadShouldExit();
+
+    // Waits out a save in progress; after it no write reaches the file, not even the one a failed
+    // save would retry when the settings are deleted.
+    settings->setNeedsToBeSaved (false);
+
+    const juce::ScopedLock sl (streamLock);
+
+    if (openStream != nullptr)
+        openStream->cancel();
+}
+
+void UpdateCheck::saveSetting (const juce::String& key, const juce::String& value)
+{
+    const juce::ScopedLock sl (settings->getLock());
+
+    if (threadShouldExit())
+        return;
+
+    settings->setValue (key, value);
+    settings->saveIfNeeded();
 }
 
 void UpdateCheck::run()
 {
     if (! urlOverridden)
+        saveSetting (lastAttemptKey, juce::String (juce::Time::currentTimeMillis()));
+
+    juce::WebInputStream stream (juce::URL (feedUrl), false);
+    stream.withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (maxRedirects);
+
+    // Made visible to cutShort before it connects, or not at all once the thread is asked to exit:
+    // a cancel that comes before the connection starts stops it from starting.
     {
-        settings->setValue (lastAttemptKey, juce::String (juce::Time::currentTimeMillis()));
-        settings->saveIfNeeded();
+        const juce::ScopedLock sl (streamLock);
+
+        if (threadShouldExit())
+            return;
+
+        openStream = &stream;
     }
 
-    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                             .withConnectionTimeoutMs (connectionTimeoutMs);
-    const auto stream = juce::URL (feedUrl).createInputStream (options);
+    std::optional<juce::String> body;
 
-    if (stream == nullptr || threadShouldExit())
-        return;
+    if (stream.connect (nullptr) && ! stream.isError() && ! threadShouldExit())
+        body = readBody (stream, *this);
 
-    const auto body = readBody (*stream, *this);
+    {
+        const juce::ScopedLock sl (streamLock);
+        openStream = nullptr;
+    }
 
-    if (! body.has_value() || ! parseFeedJson (*body).isObject())
+    if (! body.has_value() || threadShouldExit() || ! parseFeedJson (*body).isObject())
         return;
 
     if (! urlOverridden)
-    {
-        settings->setValue (listKey, *body);
-        settings->saveIfNeeded();
-    }
+        saveSetting (listKey, *body);
 
     parseFeed (*body);
 }

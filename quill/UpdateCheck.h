@@ -18,8 +18,15 @@ constexpr int connectionTimeoutMs = 5000;
 // A body longer than this fails the feed test unread: an endless answer must not fill the memory.
 constexpr int maxFeedBytes = 1 << 20;
 
-// How long the last owner waits for a request in flight before handing the checker off.
+// The most redirects a request follows.
+constexpr int maxRedirects = 5;
+
+// How long the last owner waits for the thread once it has cut the request short; the thread ends
+// long before this.
 constexpr int stopWaitMs = 8000;
+
+// How long the unload of the library waits, in all, for threads that still have not ended.
+constexpr int unloadWaitMs = 1000;
 
 // Fetches the version feed in the background, at most once in 20 hours, and remembers the last
 // attempt and the last good feed in its settings file.
@@ -47,12 +54,25 @@ private:
     UpdateCheck();
     ~UpdateCheck() override;
 
+    // Raises the exit flag, so that nothing more is written to the settings file, and cancels the
+    // request in flight. Any thread.
+    void cutShort();
+
+    // Writes a key and saves, unless the thread has been asked to exit.
+    void saveSetting (const juce::String& key, const juce::String& value);
+
+    // The stream run is reading, while it may block; guarded by streamLock.
+    juce::CriticalSection streamLock;
+    juce::WebInputStream* openStream = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE (UpdateCheck)
 };
 
 // The live checker, or a new one when none is alive. Message thread only; never empty.
-// When the last owner lets go, the checker is destroyed once its thread has ended; a request that
-// is still open after stopWaitMs is left to finish on its own and the checker is destroyed later.
+// When the last owner lets go, the request in flight is cancelled and the checker is destroyed once
+// its thread has ended. A thread that has still not ended after stopWaitMs keeps its checker, which
+// is destroyed when that thread has ended; the unload of the library waits at most unloadWaitMs for
+// such threads and never destroys a checker whose thread still runs.
 std::shared_ptr<UpdateCheck> getSharedUpdateCheck();
 
 // True when the candidate names a later version than the current one, compared part by part at ".".

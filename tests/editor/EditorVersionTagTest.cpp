@@ -112,9 +112,11 @@ TEST_F (EditorVersionTag, ScreenshotsPlainAndLinkHovered)
         writeScreenshot (snapshot (*window.editor), "editor-tag-plain");
     });
 
+    // The editor closed at once, and its request with it, whether it had been made or not.
     EXPECT_TRUE (waitUntilNoThreadNamed (threadName, 5000));
     updateCheckSettingsFile().deleteFile();
     server->setReply (200, linkFeed);
+    const auto connections = server->getConnectionCount();
 
     std::unique_ptr<EditorWindow> window;
     onMessageThread ([&]
@@ -123,7 +125,7 @@ TEST_F (EditorVersionTag, ScreenshotsPlainAndLinkHovered)
         window->editor->toFront (true);
     });
 
-    ASSERT_TRUE (server->waitForConnections (2, 5000));
+    ASSERT_TRUE (server->waitForConnections (connections + 1, 5000));
     pumpMessages (1200);
 
     juce::Point<int> over;
@@ -162,45 +164,41 @@ TEST_F (EditorVersionTag, ScreenshotsPlainAndLinkHovered)
     movePointerTo (0, 0);
 }
 
-// Closing the editor while the only request hangs: the close waits for it, at most about 8 s.
+// Closing the editor while the only request hangs cuts the request short: the close returns and the
+// thread ends well within a second, and the editor opens, fetches and closes as before.
 TEST_F (EditorVersionTag, ClosingWhileTheRequestHangs)
 {
     VandelProcessor processor;
 
-    const std::pair<const char*, FeedServer::Behaviour> hangs[] {
-        { "a server that never answers", FeedServer::Behaviour::silent },
-        { "redirects every 3 s", FeedServer::Behaviour::slowRedirects },
-    };
-
-    for (const auto& [what, behaviour] : hangs)
+    for (const auto& hanging : hangingServers)
     {
-        SCOPED_TRACE (what);
-        FeedServer hanging;
-        hanging.setBehaviour (behaviour);
-        const ScopedFeedOverride feed (hanging.getUrl());
+        SCOPED_TRACE (hanging.what);
+        FeedServer server;
+        server.setBehaviour (hanging.behaviour);
+        const ScopedFeedOverride feed (server.getUrl());
 
         std::unique_ptr<EditorWindow> window;
         onMessageThread ([&] { window = std::make_unique<EditorWindow> (processor); });
-        ASSERT_TRUE (hanging.waitForConnections (1, 5000));
+        ASSERT_TRUE (server.waitForConnections (1, 5000));
 
-        pumpMessages (300); // the first paint reaches the display before the close
+        pumpMessages (500); // the first paint reaches the display, and the request is well under way
 
-        double waited = 0;
+        expectCutShort (timeRelease ([&] { window.reset(); }), std::string ("closing the editor with ") + hanging.what);
+
+        // The messages and timers due after the close run, then an editor on a good feed shows its link.
+        pumpMessages (1500);
+        FeedServer good;
+        good.setReply (200, linkFeed);
+        const ScopedFeedOverride goodFeed (good.getUrl());
+        onMessageThread ([&] { window = std::make_unique<EditorWindow> (processor); });
+        ASSERT_TRUE (good.waitForConnections (1, 5000));
+        pumpMessages (1500);
         onMessageThread ([&]
         {
-            const auto start = juce::Time::getMillisecondCounterHiRes();
+            EXPECT_FALSE (VandelEditorProbe::versionTag (*window->editor).getTooltip().isEmpty());
             window.reset();
-            waited = juce::Time::getMillisecondCounterHiRes() - start;
         });
-        std::cout << "[ quill    ] closing the editor with " << what << " waited " << juce::roundToInt (waited) << " ms\n";
-        EXPECT_LE (waited, 8500.0);
-
-        // The request ends with the server, and the editor opens and closes as before.
-        hanging.stop();
-        EXPECT_TRUE (waitUntilNoThreadNamed (threadName, 15000));
-        onMessageThread ([&] { window = std::make_unique<EditorWindow> (processor); });
-        pumpMessages (300);
-        onMessageThread ([&] { window.reset(); });
+        EXPECT_TRUE (waitUntilNoThreadNamed (threadName, 5000));
     }
 }
 } // namespace

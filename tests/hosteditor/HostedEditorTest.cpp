@@ -1,14 +1,19 @@
 // The bundle's editor opened through JUCE's VST3 hosting, in a real window, while the bundle processes.
 #include "AudioThread.h"
 #include "BareDisplay.h"
+#include "FeedServer.h"
 #include "PluginHost.h"
 #include "ProcessorDriver.h"
 #include "ScreenGrab.h"
+#include "UpdateFeedFixture.h"
 #include "VoiceFixture.h"
 #include "WindowTestSupport.h"
 #include "editor/Palette.h"
 
 #include <malloc.h>
+
+#include <cstdlib>
+#include <iostream>
 
 using namespace vandel::test;
 
@@ -265,4 +270,101 @@ TEST (HostedEditor, OpensAndClosesTwoHundredTimesWhileProcessing)
     // each of the two windows of a cycle, and Xlib's event queues keep a little; a leaked view is tens of
     // kilobytes a cycle, a single leaked button about one.
     EXPECT_LT (growth, (cycles - warmUp) * 768LL);
+}
+
+//==============================================================================
+// The bundle loaded, its editor opened on a request that hangs and closed, and the module unloaded.
+// Each case runs in a process of its own, which ends while the server still holds the request, so
+// that the module's statics are released (JUCE closes the library, and on Linux what it holds stays
+// until the process ends) with the request still open. A hang fails on the parent's own timeout.
+namespace
+{
+const char* const unloadCaseVariable = "VANDEL_UNLOAD_CASE";
+const char* const unloadFiguresVariable = "VANDEL_UNLOAD_FIGURES";
+
+double now() { return juce::Time::getMillisecondCounterHiRes(); }
+} // namespace
+
+TEST (HostedEditorUnload, ChildProcessOnly)
+{
+    const auto index = juce::SystemStats::getEnvironmentVariable (unloadCaseVariable, {});
+
+    if (index.isEmpty())
+        GTEST_SKIP() << "run by HostedEditorUnload.ClosingOnAHangingRequestAndUnloading";
+
+    // Left running on purpose: the process ends with the request still held open.
+    auto* server = new FeedServer();
+    server->setBehaviour (hangingServers[index.getIntValue()].behaviour);
+    setenv ("QUILL_UPDATE_URL", server->getUrl().toRawUTF8(), 1);
+
+    auto plugin = preparedPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    std::unique_ptr<HostedView> view;
+    onMessageThread ([&] { view = std::make_unique<HostedView> (*plugin); });
+    ASSERT_NE (view->editor, nullptr);
+    ASSERT_TRUE (server->waitForConnections (1, 5000));
+    pumpMessages (500);
+
+    const auto closed = timeRelease ([&] { view.reset(); });
+
+    const auto unloadStart = now();
+    plugin.reset();
+    const auto unloaded = now() - unloadStart;
+
+    const juce::File figures (juce::SystemStats::getEnvironmentVariable (unloadFiguresVariable, {}));
+    figures.replaceWithText (juce::StringArray { juce::String (closed.returned), juce::String (closed.threadEnded), juce::String (unloaded),
+                                                 juce::String (juce::Time::currentTimeMillis()) }
+                                 .joinIntoString (" "));
+}
+
+TEST (HostedEditorUnload, ClosingOnAHangingRequestAndUnloading)
+{
+    constexpr int childTimeoutMs = 30000;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+    for (int i = 0; i < (int) std::size (hangingServers); ++i)
+    {
+        SCOPED_TRACE (hangingServers[i].what);
+        setenv (unloadCaseVariable, juce::String (i).toRawUTF8(), 1);
+
+        const juce::TemporaryFile figuresFile;
+        setenv (unloadFiguresVariable, figuresFile.getFile().getFullPathName().toRawUTF8(), 1);
+
+        juce::ChildProcess child;
+        const auto started = child.start (juce::StringArray { self, "--gtest_filter=HostedEditorUnload.ChildProcessOnly" }, 0);
+        unsetenv (unloadCaseVariable);
+        unsetenv (unloadFiguresVariable);
+        ASSERT_TRUE (started);
+
+        const auto finished = child.waitForProcessToFinish (childTimeoutMs);
+        const auto finishedAt = juce::Time::currentTimeMillis();
+
+        if (! finished)
+            child.kill();
+
+        const auto tokens = juce::StringArray::fromTokens (figuresFile.getFile().loadFileAsString(), " ", "");
+
+        if (tokens.size() != 4)
+        {
+            ADD_FAILURE() << "the process did not get as far as the unload" << (finished ? "" : ", and did not end");
+            continue;
+        }
+
+        const auto closed = tokens[0].getDoubleValue(), threadEnded = tokens[1].getDoubleValue(),
+                   unloaded = tokens[2].getDoubleValue();
+        const auto exited = finishedAt - tokens[3].getLargeIntValue();
+        std::cout << "[ unload   ] " << hangingServers[i].what << ": editor closed in " << juce::roundToInt (closed)
+                  << " ms, thread ended after " << juce::roundToInt (threadEnded) << " ms, module unloaded in "
+                  << juce::roundToInt (unloaded) << " ms, process " << (finished ? "ended " : "still running ")
+                  << exited << " ms later\n";
+
+        EXPECT_TRUE (finished) << "the process did not end within " << childTimeoutMs << " ms";
+        EXPECT_EQ (child.getExitCode(), 0u);
+        EXPECT_LT (closed, 1000.0);
+        EXPECT_GE (threadEnded, 0.0) << "the thread is still running";
+        EXPECT_LT (threadEnded, 1000.0);
+        EXPECT_LT (unloaded, 2000.0);
+        EXPECT_LT (exited, 2000) << "the module's statics are released at the end of the process";
+    }
 }

@@ -1,9 +1,12 @@
 #include "FeedServer.h"
 #include "UpdateFeedFixture.h"
+#include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 using namespace vandel::test;
 
@@ -157,71 +160,70 @@ TEST_F (UpdateCheckTest, ARefusedConnectionChangesNothing)
 }
 
 //==============================================================================
-// The last owner waits for the request in flight, at most about 8 s, and nothing is killed.
-class HangingFeedTest : public UpdateCheckTest
+// Letting go of the checker cuts its request short, whatever the server does: the release returns and
+// the thread ends well within a second, and nothing is left running.
+TEST_F (UpdateCheckTest, LettingGoCutsAHangingRequestShort)
 {
-protected:
-    // A checker on the server, let go of once its request is open (and after a pause): how long that took.
-    static double releaseWhileServing (FeedServer& server, const char* what, int pauseMs = 0)
+    for (const auto& hanging : hangingServers)
     {
+        SCOPED_TRACE (hanging.what);
+        FeedServer server;
+        server.setBehaviour (hanging.behaviour);
         const ScopedFeedOverride feed (server.getUrl());
-        auto checker = acquireChecker();
-        EXPECT_TRUE (server.waitForConnections (1, 5000));
-        juce::Thread::sleep (pauseMs);
-        const auto waited = releaseChecker (checker);
-        std::cout << "[ quill    ] releasing the checker with " << what << " waited " << juce::roundToInt (waited) << " ms\n";
-        return waited;
-    }
-};
 
-TEST_F (HangingFeedTest, AServerThatNeverAnswersHoldsTheLastOwnerAtMostEightSeconds)
+        auto checker = acquireChecker();
+        ASSERT_TRUE (server.waitForConnections (1, 5000));
+        juce::Thread::sleep (500); // well into the request: headers and part of the body on their way
+
+        expectCutShort (timeRelease ([&] { checker.reset(); }), std::string ("letting go with ") + hanging.what);
+        EXPECT_EQ (server.getConnectionCount(), 1);
+    }
+
+    // Everything goes on as usual afterwards.
+    FeedServer good;
+    good.setReply (200, goodFeed);
+    EXPECT_EQ (checkOnce (good).version, "0.7.0");
+}
+
+// Let go of at every moment of its start: before the thread has made its stream, before the stream
+// connects, while it connects. No request outlives the release.
+TEST_F (UpdateCheckTest, LettingGoAtOnceAfterTheStart)
 {
     FeedServer server;
     server.setBehaviour (FeedServer::Behaviour::silent);
+    const ScopedFeedOverride feed (server.getUrl());
 
-    EXPECT_LE (releaseWhileServing (server, "a server that never answers"), 8500.0);
-    EXPECT_TRUE (waitUntilNoThreadNamed (threadName, 10000));
-    EXPECT_EQ (server.getConnectionCount(), 1);
+    for (int delayUs : { 0, 0, 0, 50, 100, 200, 400, 800, 1600, 3200, 6400 })
+    {
+        SCOPED_TRACE (delayUs);
+        std::shared_ptr<quill::UpdateCheck> checker;
+        double released = 0;
+
+        onMessageThread ([&]
+        {
+            checker = quill::getSharedUpdateCheck();
+            std::this_thread::sleep_for (std::chrono::microseconds (delayUs));
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            checker.reset();
+            released = juce::Time::getMillisecondCounterHiRes() - start;
+        });
+
+        EXPECT_LT (released, 1000.0);
+        EXPECT_TRUE (waitUntilNoThreadNamed (threadName, 1000));
+    }
+
+    EXPECT_LE (server.getConnectionCount(), 11);
 }
 
-TEST_F (HangingFeedTest, ARequestThatOutlivesTheWaitFinishesOnItsOwn)
+// A redirect to itself, answered at once, is followed five times and then given up.
+TEST_F (UpdateCheckTest, ARedirectLoopEndsAfterFiveRedirects)
 {
     FeedServer server;
-    server.setBehaviour (FeedServer::Behaviour::slowRedirects);
+    server.setBehaviour (FeedServer::Behaviour::redirectLoop);
+    const auto results = checkOnce (server);
 
-    const auto waited = releaseWhileServing (server, "redirects every 3 s");
-    EXPECT_GE (waited, 7900.0);
-    EXPECT_LE (waited, 8500.0);
-    EXPECT_EQ (countThreadsNamed (threadName), 1) << "the request runs on, not killed";
-
-    FeedServer other;
-    other.setReply (200, goodFeed);
-    const ScopedFeedOverride feed (other.getUrl());
-
-    // A checker made meanwhile is a new one and works as usual.
-    auto next = acquireChecker();
-    ASSERT_TRUE (next->waitForThreadToExit (15000));
-    EXPECT_EQ (resultsOf (*next).version, "0.7.0");
-    releaseChecker (next);
-
-    // The request ends when the server goes, and returns into a checker that still exists.
-    server.stop();
-    EXPECT_TRUE (waitUntilNoThreadNamed (threadName, 15000));
-
-    // The retired checker is deleted at the next creation; everything goes on as usual.
-    auto after = acquireChecker();
-    ASSERT_TRUE (after->waitForThreadToExit (15000));
-    EXPECT_EQ (resultsOf (*after).version, "0.7.0");
-    releaseChecker (after);
-}
-
-TEST_F (HangingFeedTest, ABodyThatKeepsComingEndsAtTheExitFlag)
-{
-    FeedServer server;
-    server.setBehaviour (FeedServer::Behaviour::trickleBody);
-
-    EXPECT_LT (releaseWhileServing (server, "a body trickling in at 1.5 kB/s", 500), 4000.0);
-    EXPECT_TRUE (waitUntilNoThreadNamed (threadName, 5000));
+    EXPECT_EQ (server.getConnectionCount(), 6);
+    EXPECT_EQ (results.version, "");
 }
 
 //==============================================================================
@@ -436,6 +438,38 @@ TEST_F (DefaultFeedTest, ABrokenSettingsFileIsReplacedAndABrokenCacheIsIgnored)
         releaseChecker (fromCache);
         EXPECT_EQ (readUpdateCheckSetting ("other").value_or (""), "kept");
     }
+}
+
+// A checker let go of writes nothing more to its settings, not even a save that failed before and is
+// still due, and not when its thread ends after a newer checker has written the file.
+TEST_F (DefaultFeedTest, ACheckerLetGoOfWritesNothingMore)
+{
+    // A file where the settings folder goes: the first checker's save before its request fails.
+    const auto folder = updateCheckSettingsFile().getParentDirectory();
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+    server->setBehaviour (FeedServer::Behaviour::trickleBody);
+
+    auto late = acquireChecker();
+    ASSERT_TRUE (server->waitForConnections (1, 5000));
+    ASSERT_TRUE (folder.deleteFile());
+    releaseChecker (late);
+    EXPECT_FALSE (updateCheckSettingsFile().exists());
+
+    server->setReply (200, goodFeed);
+    auto next = acquireChecker();
+    ASSERT_TRUE (next->waitForThreadToExit (15000));
+    releaseChecker (next);
+    const auto written = updateCheckSettingsFile().loadFileAsString();
+    EXPECT_TRUE (written.contains ("lastAttempt"));
+
+    // The first request ends now at the latest; a new checker deletes what has ended.
+    server->stop();
+    EXPECT_TRUE (waitUntilNoThreadNamed (threadName, 15000));
+    auto after = acquireChecker();
+    releaseChecker (after);
+
+    EXPECT_EQ (updateCheckSettingsFile().loadFileAsString(), written);
+    EXPECT_EQ (readUpdateCheckSetting ("list").value_or (""), juce::String (goodFeed));
 }
 
 //==============================================================================

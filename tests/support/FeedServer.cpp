@@ -265,19 +265,29 @@ void FeedServer::serve (int fd)
             break;
 
         case Behaviour::slowRedirects:
+        case Behaviour::redirectLoop:
         {
             const auto start = requestLine.find (' ') + 1;
             const auto target = requestLine.substr (start, requestLine.rfind (' ') - start);
 
-            if (pause (3000))
+            if (what == Behaviour::redirectLoop || pause (3000))
                 sendAll (fd, "HTTP/1.1 302 Found\r\nLocation: " + target + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 
+            shutdown (fd, SHUT_WR);
             break;
         }
 
+        // Just above the 100 bytes a second below which curl gives up by itself.
         case Behaviour::trickleBody:
             if (sendAll (fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000000\r\n\r\n{"))
-                while (pause (200) && sendAll (fd, std::string (300, ' ')))
+                while (pause (100) && sendAll (fd, std::string (12, ' ')))
+                {
+                }
+            break;
+
+        case Behaviour::stallMidBody:
+            if (sendAll (fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n{\"Vandel\":\"0.7.0\","))
+                while (pause (1000))
                 {
                 }
             break;

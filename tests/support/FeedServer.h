@@ -19,8 +19,10 @@ public:
     {
         answer,        // the reply, then the connection closes
         silent,        // reads the request and never answers
-        trickleBody,   // the headers of a long body, then the body a little at a time, never all of it
-        slowRedirects  // after 3 s a redirect to the same address, every time
+        trickleBody,   // the headers of a long body, then about 120 bytes a second, never all of it
+        slowRedirects, // after 3 s a redirect to the same address, every time
+        redirectLoop,  // at once a redirect to the same address, every time
+        stallMidBody   // the headers and part of the body, then nothing more on an open connection
     };
 
     // Listens on this port, or on a free one for 0. A fixed port that another process holds is tried
@@ -32,6 +34,7 @@ public:
     int getPort() const { return port; }
     juce::String getUrl (const juce::String& path = "/feed.json") const;
 
+    // The reply, answered at once; resets the behaviour to answer.
     void setReply (int status, std::string body);
     void setReplyDelay (int milliseconds);
     void setBehaviour (Behaviour);
@@ -72,4 +75,18 @@ private:
 
 // A port on 127.0.0.1 that nothing listens on.
 int findClosedPort();
+
+// The servers that hold a request open, each with what it does.
+struct HangingServer
+{
+    const char* what;
+    FeedServer::Behaviour behaviour;
+};
+
+constexpr HangingServer hangingServers[] {
+    { "a server that never sends its headers", FeedServer::Behaviour::silent },
+    { "a body trickling in at about 120 bytes a second", FeedServer::Behaviour::trickleBody },
+    { "redirects to itself every 3 s", FeedServer::Behaviour::slowRedirects },
+    { "a body that stops halfway on an open connection", FeedServer::Behaviour::stallMidBody },
+};
 } // namespace vandel::test

@@ -1,7 +1,10 @@
 #include "UpdateFeedFixture.h"
 #include "WindowTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <iostream>
 
 namespace vandel::test
 {
@@ -110,6 +113,34 @@ bool waitUntilNoThreadNamed (const juce::String& name, int timeoutMs)
     }
 
     return true;
+}
+
+ReleaseTimes timeRelease (const std::function<void()>& release)
+{
+    ReleaseTimes times;
+    double start = 0;
+
+    onMessageThread ([&]
+    {
+        start = juce::Time::getMillisecondCounterHiRes();
+        release();
+        times.returned = juce::Time::getMillisecondCounterHiRes() - start;
+    });
+
+    if (waitUntilNoThreadNamed ("Update check", 10000))
+        times.threadEnded = juce::Time::getMillisecondCounterHiRes() - start;
+
+    return times;
+}
+
+void expectCutShort (const ReleaseTimes& times, const std::string& what)
+{
+    std::cout << "[ quill    ] " << what << ": returned after " << juce::roundToInt (times.returned)
+              << " ms, thread ended after " << juce::roundToInt (times.threadEnded) << " ms\n";
+
+    EXPECT_LT (times.returned, 1000.0);
+    EXPECT_GE (times.threadEnded, 0.0) << "the thread is still running";
+    EXPECT_LT (times.threadEnded, 1000.0);
 }
 
 std::shared_ptr<quill::UpdateCheck> acquireChecker()

@@ -2,9 +2,11 @@
 
 #include "quill/UpdateCheck.h"
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace vandel::test
@@ -47,6 +49,19 @@ int countThreadsNamed (const juce::String& name);
 
 // Waits until no thread of this name is left; false when the time runs out.
 bool waitUntilNoThreadNamed (const juce::String& name, int timeoutMs);
+
+// A release run on the message thread (the last owner letting go, an editor closing): how long it
+// took, and how long until no "Update check" thread was left (-1 when one is still there after
+// 10 s), both from its start.
+struct ReleaseTimes
+{
+    double returned = 0, threadEnded = -1;
+};
+
+ReleaseTimes timeRelease (const std::function<void()>& release);
+
+// Prints the times and expects both within a second.
+void expectCutShort (const ReleaseTimes& times, const std::string& what);
 
 // The shared checker, created and released on the message thread, as the version tags do it.
 std::shared_ptr<quill::UpdateCheck> acquireChecker();

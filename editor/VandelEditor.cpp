@@ -116,7 +116,7 @@ void VandelEditor::paint (juce::Graphics& g)
     if (! juce::exactlyEqual (scale, staticLayerScale) || staticLayer.getBounds() != size)
     {
         staticLayer = juce::Image (juce::Image::ARGB, juce::jmax (1, size.getWidth()), juce::jmax (1, size.getHeight()),
-                                   true, juce::SoftwareImageType());
+                                   true, juce::NativeImageType());
         staticLayerScale = scale;
 
         juce::Graphics layer (staticLayer);

@@ -282,11 +282,50 @@ TEST (LookAndFeel, NoLampPropertySuppressesTheLampWhateverItHolds)
     });
 }
 
+// Where a text drawn on black puts its ink: the first and last columns and rows with ink of at least a
+// quarter strength, and the strongest pixel.
+struct TextInk
+{
+    int left = -1, right = -1, top = -1, bottom = -1;
+    juce::Colour strongest;
+};
+
+TextInk measureTextInk (const juce::Image& image)
+{
+    TextInk ink;
+    int best = -1;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            const auto level = juce::jmax (p.getRed(), p.getGreen(), p.getBlue());
+
+            if (level > best)
+            {
+                best = level;
+                ink.strongest = p;
+            }
+
+            if (level < 64)
+                continue;
+
+            ink.left = ink.left < 0 ? x : juce::jmin (ink.left, x);
+            ink.right = juce::jmax (ink.right, x);
+            ink.top = ink.top < 0 ? y : juce::jmin (ink.top, y);
+            ink.bottom = juce::jmax (ink.bottom, y);
+        }
+
+    return ink;
+}
+
 TEST (LookAndFeel, ButtonTextIsCentredRightOfTheLampInUpperCase)
 {
-    struct Case { bool noLamp, on; float x; juce::Colour colour; };
-    const Case cases[] { { true, false, 33.0f, dimTextColour }, { true, true, 33.0f, brightTextColour },
-                         { false, false, 40.0f, dimTextColour }, { false, true, 40.0f, brightTextColour } };
+    // "RELEARN" in Readex Pro Medium at 9.69 px, tracked 0.07: 40 columns of ink, centred on x 33 without
+    // the lamp and on 40 (half the 14 px indent further) with it; rows 7 to 12, on the baseline 13.06.
+    struct Case { bool noLamp, on; int left, right; juce::Colour colour; };
+    const Case cases[] { { true, false, 13, 52, dimTextColour }, { true, true, 13, 52, brightTextColour },
+                         { false, false, 20, 59, dimTextColour }, { false, true, 20, 59, brightTextColour } };
 
     onMessageThread ([&]
     {
@@ -294,19 +333,26 @@ TEST (LookAndFeel, ButtonTextIsCentredRightOfTheLampInUpperCase)
 
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (juce::String (c.x) + (c.on ? " on" : " off"));
-            Relearn relearn (c.noLamp ? std::optional<juce::var> (true) : std::nullopt, c.on);
+            SCOPED_TRACE (juce::String (c.noLamp ? "no lamp" : "lamp") + (c.on ? ", on" : ", off"));
+            juce::Image drawn[3];
+            const char* const texts[] { "Relearn", "RELEARN", "relearn" };
 
-            const auto drawn = paintImage (66, 20, black, [&] (juce::Graphics& g)
+            for (int i = 0; i < 3; ++i)
             {
-                lookAndFeel.drawButtonText (g, relearn.button, false, false);
-            });
-            const auto expected = paintImage (66, 20, black, [&] (juce::Graphics& g)
-            {
-                g.setColour (c.colour);
-                drawTrackedText (g, "RELEARN", makeTrackedFont (9.69f, 3, 0.07f), c.x, 13.06f, juce::Justification::horizontallyCentred);
-            });
-            EXPECT_TRUE (imagesNear (drawn, expected));
+                Relearn relearn (c.noLamp ? std::optional<juce::var> (true) : std::nullopt, c.on);
+                relearn.button.setButtonText (texts[i]);
+                drawn[i] = paintImage (66, 20, black, [&] (juce::Graphics& g) { lookAndFeel.drawButtonText (g, relearn.button, false, false); });
+            }
+
+            EXPECT_TRUE (imagesNear (drawn[1], drawn[0], 0)) << "drawn in upper case";
+            EXPECT_TRUE (imagesNear (drawn[2], drawn[0], 0)) << "drawn in upper case";
+
+            const auto ink = measureTextInk (drawn[0]);
+            EXPECT_EQ (ink.left, c.left);
+            EXPECT_EQ (ink.right, c.right);
+            EXPECT_EQ (ink.top, 7);
+            EXPECT_EQ (ink.bottom, 12);
+            EXPECT_TRUE (coloursNear (ink.strongest, c.colour, 0));
         }
     });
 }

@@ -76,19 +76,53 @@ TEST (EditorWindow, IsAFixedWindowWithTheLaidOutChildren)
     });
 }
 
-TEST (EditorWindow, TooltipsAreTheirTextsAndShowOverTheStatus)
+TEST (EditorWindow, TooltipsAreTheirTexts)
 {
     VandelProcessor processor;
     onMessageThread ([&]
     {
         EditorWindow window (processor);
         auto& e = *window.editor;
-        EXPECT_TRUE (VandelEditorProbe::knob (e, 2).slider.getTooltip().startsWith ("The main control: how much of the learned correction"));
-        EXPECT_TRUE (VandelEditorProbe::relearnButton (e).getTooltip().endsWith ("Otherwise the learned correction stays with the session."));
-        EXPECT_TRUE (VandelEditorProbe::curve (e).getTooltip().contains ("in lilac what's moving right now"));
-        EXPECT_EQ (VandelEditorProbe::statusArea (e).getTooltip(),
-                   "Vandel learns each voice from its first 30 seconds of singing. The light pulses while it is learning "
-                   "(only while it hears singing) and stays lit once the voice is learned. Press Relearn to learn a different voice.");
+
+        const struct
+        {
+            const char* what;
+            juce::SettableTooltipClient& client;
+            const char* text;
+        } cases[] {
+            { "Clarity", VandelEditorProbe::knob (e, 2).slider,
+              "The main control: how much of the learned correction is applied. Vandel listens to the first ~30 s of "
+              "singing, compares the voice with a balanced, clear vocal, and evens out the difference: less mud and honk, "
+              "more presence and air if the voice is dull. It also brings the words back on lines sung darker than this "
+              "singer's usual (a presence lift around 2.5 kHz)." },
+            { "Mud", VandelEditorProbe::knob (e, 0).slider,
+              "Mud that comes and goes: when the singer leans into the mic or sings low notes and the low mids swell, a dip "
+              "in the low mids follows them down, and lets go as soon as the voice is back in balance." },
+            { "Resonance", VandelEditorProbe::knob (e, 1).slider,
+              "Honk and rings. When the 630 Hz..1.6 kHz stretch swells on a nasal, honky vowel, a broad dip follows it down "
+              "and lets go when the voice is back in balance (a single strong sung note there is left alone). And up to four "
+              "fixed rings (a mic or room resonance, found while learning) get narrow notches, drawn on the curve." },
+            { "Air", VandelEditorProbe::knob (e, 3).slider,
+              "A gentle high shelf (7 kHz and up) that lifts the open vowels and backs off at once on S's, T's and breaths, "
+              "so the voice gets sheen without extra sibilance." },
+            { "Output", VandelEditorProbe::knob (e, 4).slider,
+              "Overall output level. Vandel never changes the level by itself; taking mud out makes it a little quieter, so "
+              "set the level here or with the fader." },
+            { "status", VandelEditorProbe::statusArea (e),
+              "Vandel learns each voice from its first 30 seconds of singing. The light pulses while it is learning (only "
+              "while it hears singing) and stays lit once the voice is learned. Press Relearn to learn a different voice." },
+            { "Relearn", VandelEditorProbe::relearnButton (e),
+              "Forget this voice and learn it again. Press it for a different singer, mic, mic position or room, or if "
+              "Vandel first learned a scratch take. Not needed for new takes on the same setup or level changes. Otherwise "
+              "the learned correction stays with the session." },
+            { "curve", VandelEditorProbe::curve (e),
+              "The correction Vandel applies to this voice (learned from the first ~30 s of singing, then set; the narrow "
+              "notches are fixed rings), and in lilac what's moving right now: the mud and honk dips, the presence lift on "
+              "lines sung darker than usual, and the air lift." },
+        };
+
+        for (const auto& c : cases)
+            EXPECT_EQ (c.client.getTooltip(), juce::String::fromUTF8 (c.text)) << c.what;
     });
 }
 

@@ -6,8 +6,6 @@
 #include "UpdateFeedFixture.h"
 #include "VoiceFixture.h"
 
-#include <iostream>
-
 using namespace vandel::test;
 
 namespace

@@ -51,19 +51,31 @@ CurveDisplay::~CurveDisplay() = default;
 
 double CurveDisplay::responseDbAt (double frequencyHz, bool includeLive) const
 {
+    const auto point = makeResponsePoint (frequencyHz, sampleRate);
+    const auto learned = learnedDbAt (point);
+    return includeLive ? withLiveDbAt (learned, point) : learned;
+}
+
+double CurveDisplay::learnedDbAt (const ResponsePoint& point) const
+{
     double sum = 0.0;
 
     for (const auto& section : bandFilters)
-        sum += biquadResponseDb (section, frequencyHz, sampleRate);
+        sum += biquadResponseDb (section, point);
 
     for (const auto& section : ringFilters)
-        sum += biquadResponseDb (section, frequencyHz, sampleRate);
-
-    if (includeLive)
-        for (const auto& section : liveFilters)
-            sum += biquadResponseDb (section, frequencyHz, sampleRate);
+        sum += biquadResponseDb (section, point);
 
     return sum;
+}
+
+// The live sum goes on from the learned one, term by term, so both curves share their first terms.
+double CurveDisplay::withLiveDbAt (double learnedDb, const ResponsePoint& point) const
+{
+    for (const auto& section : liveFilters)
+        learnedDb += biquadResponseDb (section, point);
+
+    return learnedDb;
 }
 
 juce::Path CurveDisplay::buildCurvePath (const juce::Rectangle<float>& plot, bool includeLive) const
@@ -73,8 +85,7 @@ juce::Path CurveDisplay::buildCurvePath (const juce::Rectangle<float>& plot, boo
     return includeLive ? live : learned;
 }
 
-// The live sum goes on from the learned one, term by term in responseDbAt's order, so each column's
-// sections are evaluated once for both curves and the sums are the same to the last bit.
+// Each column's unit-circle point and sections are evaluated once for both curves.
 void CurveDisplay::traceCurves (const juce::Rectangle<float>& plot, juce::Path& learned, juce::Path* live) const
 {
     const auto n = (int) plot.getWidth();
@@ -102,17 +113,12 @@ void CurveDisplay::traceCurves (const juce::Rectangle<float>& plot, juce::Path& 
 
     for (int i = 0; i <= n; ++i)
     {
-        const auto f = 40.0 * std::pow (400.0, (double) i / (double) n);
-        auto sum = responseDbAt (f, false);
-        addPoint (learned, i, sum);
+        const auto point = makeResponsePoint (40.0 * std::pow (400.0, (double) i / (double) n), sampleRate);
+        const auto learnedDb = learnedDbAt (point);
+        addPoint (learned, i, learnedDb);
 
         if (live != nullptr)
-        {
-            for (const auto& section : liveFilters)
-                sum += biquadResponseDb (section, f, sampleRate);
-
-            addPoint (*live, i, sum);
-        }
+            addPoint (*live, i, withLiveDbAt (learnedDb, point));
     }
 }
 

@@ -25,6 +25,8 @@ public:
 
 private:
     void rebuildSections();
+    double learnedDbAt (const ResponsePoint&) const;
+    double withLiveDbAt (double learnedDb, const ResponsePoint&) const;
     void traceCurves (const juce::Rectangle<float>& plot, juce::Path& learned, juce::Path* live) const;
 
     VandelProcessor& processor;

@@ -157,20 +157,38 @@ void CurveDisplay::rebuildSections()
         liveFilters.push_back (makeAirShelfBiquad (air, sampleRate));
 }
 
-void CurveDisplay::paint (juce::Graphics& g)
+void CurveDisplay::setBackdropDrawnBelow (bool drawnBelow)
 {
-    rebuildSections();
+    backdropDrawnBelow = drawnBelow;
+}
 
-    const auto bounds = getLocalBounds().toFloat();
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 92));
-    g.fillRoundedRectangle (bounds, 7.0f);
+bool CurveDisplay::isBackdropDrawnBelow() const
+{
+    return backdropDrawnBelow;
+}
 
-    auto inner = bounds.reduced (8.0f);
-    const auto labelRow = inner.removeFromBottom (12.0f);
-    auto plot = inner;
+juce::Rectangle<float> CurveDisplay::labelRowArea() const
+{
+    return getLocalBounds().toFloat().reduced (8.0f).removeFromBottom (12.0f);
+}
+
+juce::Rectangle<float> CurveDisplay::plotArea() const
+{
+    // Below the label row, right of the decibel labels and above the frequency labels.
+    auto plot = getLocalBounds().toFloat().reduced (8.0f);
+    plot.removeFromBottom (12.0f);
     plot.removeFromLeft (24.0f);
     plot.removeFromBottom (12.0f);
+    return plot;
+}
 
+void CurveDisplay::paintBackdrop (juce::Graphics& g) const
+{
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 92));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 7.0f);
+
+    const auto labelRow = labelRowArea();
+    const auto plot = plotArea();
     const auto centreY = plot.getY() + plot.getHeight() / 2.0f;
 
     const auto regionFont = makeTrackedFont (7.5f, 2, 0.12f);
@@ -210,6 +228,17 @@ void CurveDisplay::paint (juce::Graphics& g)
         g.setColour (dimTextColour);
         drawTrackedText (g, decibelLabel (d), axisFont, 24.0f, y + 3.0f, juce::Justification::right);
     }
+}
+
+void CurveDisplay::paint (juce::Graphics& g)
+{
+    rebuildSections();
+
+    if (! backdropDrawnBelow)
+        paintBackdrop (g);
+
+    const auto plot = plotArea();
+    const auto centreY = plot.getY() + plot.getHeight() / 2.0f;
 
     const juce::PathStrokeType learnedStroke (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     juce::Path learned, live;

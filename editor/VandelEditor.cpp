@@ -223,6 +223,7 @@ void VandelEditor::drawStaticLayer (juce::Graphics& g)
     drawCard (g, outputPanel, palette, "OUTPUT", 10.0f);
 
     drawBrandFooter (g, { 0.0f, 0.0f, W, H }, palette);
+    drawMeterFrames (g);
 
     // Nothing the window draws lies under the curve but this layer, so the curve's backdrop can join it,
     // drawn as the curve would draw it over the copied layer.

@@ -51,19 +51,31 @@ CurveDisplay::~CurveDisplay() = default;
 
 double CurveDisplay::responseDbAt (double frequencyHz, bool includeLive) const
 {
+    const auto point = makeResponsePoint (frequencyHz, sampleRate);
+    const auto learned = learnedDbAt (point);
+    return includeLive ? withLiveDbAt (learned, point) : learned;
+}
+
+double CurveDisplay::learnedDbAt (const ResponsePoint& point) const
+{
     double sum = 0.0;
 
     for (const auto& section : bandFilters)
-        sum += biquadResponseDb (section, frequencyHz, sampleRate);
+        sum += biquadResponseDb (section, point);
 
     for (const auto& section : ringFilters)
-        sum += biquadResponseDb (section, frequencyHz, sampleRate);
-
-    if (includeLive)
-        for (const auto& section : liveFilters)
-            sum += biquadResponseDb (section, frequencyHz, sampleRate);
+        sum += biquadResponseDb (section, point);
 
     return sum;
+}
+
+// The live sum goes on from the learned one, term by term, so both curves share their first terms.
+double CurveDisplay::withLiveDbAt (double learnedDb, const ResponsePoint& point) const
+{
+    for (const auto& section : liveFilters)
+        learnedDb += biquadResponseDb (section, point);
+
+    return learnedDb;
 }
 
 juce::Path CurveDisplay::buildCurvePath (const juce::Rectangle<float>& plot, bool includeLive) const
@@ -73,8 +85,7 @@ juce::Path CurveDisplay::buildCurvePath (const juce::Rectangle<float>& plot, boo
     return includeLive ? live : learned;
 }
 
-// The live sum goes on from the learned one, term by term in responseDbAt's order, so each column's
-// sections are evaluated once for both curves and the sums are the same to the last bit.
+// Each column's unit-circle point and sections are evaluated once for both curves.
 void CurveDisplay::traceCurves (const juce::Rectangle<float>& plot, juce::Path& learned, juce::Path* live) const
 {
     const auto n = (int) plot.getWidth();
@@ -102,17 +113,12 @@ void CurveDisplay::traceCurves (const juce::Rectangle<float>& plot, juce::Path& 
 
     for (int i = 0; i <= n; ++i)
     {
-        const auto f = 40.0 * std::pow (400.0, (double) i / (double) n);
-        auto sum = responseDbAt (f, false);
-        addPoint (learned, i, sum);
+        const auto point = makeResponsePoint (40.0 * std::pow (400.0, (double) i / (double) n), sampleRate);
+        const auto learnedDb = learnedDbAt (point);
+        addPoint (learned, i, learnedDb);
 
         if (live != nullptr)
-        {
-            for (const auto& section : liveFilters)
-                sum += biquadResponseDb (section, f, sampleRate);
-
-            addPoint (*live, i, sum);
-        }
+            addPoint (*live, i, withLiveDbAt (learnedDb, point));
     }
 }
 
@@ -151,20 +157,38 @@ void CurveDisplay::rebuildSections()
         liveFilters.push_back (makeAirShelfBiquad (air, sampleRate));
 }
 
-void CurveDisplay::paint (juce::Graphics& g)
+void CurveDisplay::setBackdropDrawnBelow (bool drawnBelow)
 {
-    rebuildSections();
+    backdropDrawnBelow = drawnBelow;
+}
 
-    const auto bounds = getLocalBounds().toFloat();
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 92));
-    g.fillRoundedRectangle (bounds, 7.0f);
+bool CurveDisplay::isBackdropDrawnBelow() const
+{
+    return backdropDrawnBelow;
+}
 
-    auto inner = bounds.reduced (8.0f);
-    const auto labelRow = inner.removeFromBottom (12.0f);
-    auto plot = inner;
+juce::Rectangle<float> CurveDisplay::labelRowArea() const
+{
+    return getLocalBounds().toFloat().reduced (8.0f).removeFromBottom (12.0f);
+}
+
+juce::Rectangle<float> CurveDisplay::plotArea() const
+{
+    // Below the label row, right of the decibel labels and above the frequency labels.
+    auto plot = getLocalBounds().toFloat().reduced (8.0f);
+    plot.removeFromBottom (12.0f);
     plot.removeFromLeft (24.0f);
     plot.removeFromBottom (12.0f);
+    return plot;
+}
 
+void CurveDisplay::paintBackdrop (juce::Graphics& g) const
+{
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 92));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 7.0f);
+
+    const auto labelRow = labelRowArea();
+    const auto plot = plotArea();
     const auto centreY = plot.getY() + plot.getHeight() / 2.0f;
 
     const auto regionFont = makeTrackedFont (7.5f, 2, 0.12f);
@@ -204,6 +228,17 @@ void CurveDisplay::paint (juce::Graphics& g)
         g.setColour (dimTextColour);
         drawTrackedText (g, decibelLabel (d), axisFont, 24.0f, y + 3.0f, juce::Justification::right);
     }
+}
+
+void CurveDisplay::paint (juce::Graphics& g)
+{
+    rebuildSections();
+
+    if (! backdropDrawnBelow)
+        paintBackdrop (g);
+
+    const auto plot = plotArea();
+    const auto centreY = plot.getY() + plot.getHeight() / 2.0f;
 
     const juce::PathStrokeType learnedStroke (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     juce::Path learned, live;

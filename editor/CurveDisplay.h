@@ -20,11 +20,22 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    // The panel, the regions and both axes: everything of the display that no published value moves.
+    void paintBackdrop (juce::Graphics&) const;
+
+    // When set, paint draws only the curves, over a backdrop already drawn where the display lies.
+    void setBackdropDrawnBelow (bool);
+    bool isBackdropDrawnBelow() const;
+
     juce::Path buildCurvePath (const juce::Rectangle<float>& plot, bool includeLive) const;
     double responseDbAt (double frequencyHz, bool includeLive) const;
 
 private:
+    juce::Rectangle<float> labelRowArea() const;
+    juce::Rectangle<float> plotArea() const;
     void rebuildSections();
+    double learnedDbAt (const ResponsePoint&) const;
+    double withLiveDbAt (double learnedDb, const ResponsePoint&) const;
     void traceCurves (const juce::Rectangle<float>& plot, juce::Path& learned, juce::Path* live) const;
 
     VandelProcessor& processor;
@@ -32,6 +43,7 @@ private:
     BiquadCoeffs ringFilters[kMaxRings];
     std::vector<BiquadCoeffs> liveFilters;
     double sampleRate = 48000.0;
+    bool backdropDrawnBelow = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveDisplay)
 };

@@ -20,6 +20,7 @@ VandelEditor::VandelEditor (VandelProcessor& p)
     addAndMakeVisible (versionTag);
     setLookAndFeel (&lookAndFeel);
 
+    curve.setBackdropDrawnBelow (true);
     addAndMakeVisible (curve);
     for (auto* knob : { &mudKnob, &resonanceKnob, &clarityKnob, &airKnob, &outputKnob })
         addAndMakeVisible (knob);
@@ -126,15 +127,75 @@ void VandelEditor::paint (juce::Graphics& g)
 
     // The layer is opaque: at a whole pixel scale every clip edge covers whole pixels, so a plain copy
     // gives what blending would, only cheaper. At other scales the clip's edges are partly covered.
-    g.saveState();
     if (juce::exactlyEqual (scale, std::round (scale)))
+    {
+        // Copying the whole layer costs the renderer a pass over every row of the window for each piece
+        // of the clip, more than the copy itself when a tick's scattered regions are all that is painted.
+        // The layer goes piece by piece instead, each on whole pixels, so every pixel is copied once as before.
+        const juce::Graphics::ScopedSaveState state (g);
         g.setImageBlendMode (juce::BlendMode::source);
-    g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / scale));
-    g.restoreState();
+        const auto s = juce::roundToInt (scale);
 
-    drawLamp (g, lampCentre, accentColour, lampIntensity);
-    drawLearningStatus (g);
-    drawBandMeters (g);
+        for (const auto& piece : layerPieces())
+            if (g.clipRegionIntersects (piece))
+                g.drawImageTransformed (staticLayer.getClippedImage (piece.withPosition (piece.getPosition() * s)
+                                                                          .withSize (piece.getWidth() * s, piece.getHeight() * s)),
+                                        juce::AffineTransform::scale (1.0f / scale)
+                                            .translated ((float) piece.getX(), (float) piece.getY()));
+    }
+    else
+    {
+        g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / scale));
+    }
+
+    // What changes lies inside the region a tick repaints for it, so drawing it clipped there changes no pixel.
+    paintClippedTo (g, lampRegion(), [&] { drawLamp (g, lampCentre, accentColour, lampIntensity); });
+    paintClippedTo (g, statusRegion(), [&] { drawLearningStatus (g); });
+    paintClippedTo (g, metersRegion(), [&] { drawBandMeters (g); });
+}
+
+void VandelEditor::paintClippedTo (juce::Graphics& g, juce::Rectangle<int> area, const std::function<void()>& draw)
+{
+    if (! g.clipRegionIntersects (area))
+        return;
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area);
+    draw();
+}
+
+juce::Rectangle<int> VandelEditor::metersRegion() const
+{
+    return metersPanel.toNearestInt().expanded (2);
+}
+
+juce::Rectangle<int> VandelEditor::statusRegion() const
+{
+    return statusBounds.toNearestInt().expanded (2);
+}
+
+juce::Rectangle<int> VandelEditor::lampRegion() const
+{
+    return { (int) lampCentre.x - 35, (int) lampCentre.y - 35, 70, 70 };
+}
+
+// The window cut into the four regions a tick repaints and the disjoint rest.
+juce::RectangleList<int> VandelEditor::layerPieces() const
+{
+    const juce::Rectangle<int> regions[] { curve.getBounds(), metersRegion(), statusRegion(), lampRegion() };
+    juce::RectangleList<int> rest (getLocalBounds());
+    juce::RectangleList<int> pieces;
+
+    for (const auto& r : regions)
+    {
+        rest.subtract (r);
+        pieces.addWithoutMerging (r);
+    }
+
+    for (const auto& r : rest)
+        pieces.addWithoutMerging (r);
+
+    return pieces;
 }
 
 void VandelEditor::drawStaticLayer (juce::Graphics& g)
@@ -162,6 +223,17 @@ void VandelEditor::drawStaticLayer (juce::Graphics& g)
     drawCard (g, outputPanel, palette, "OUTPUT", 10.0f);
 
     drawBrandFooter (g, { 0.0f, 0.0f, W, H }, palette);
+    drawMeterFrames (g);
+
+    // Nothing the window draws lies under the curve but this layer, so the curve's backdrop can join it,
+    // drawn as the curve would draw it over the copied layer.
+    if (curve.isBackdropDrawnBelow())
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (curve.getPosition());
+        g.reduceClipRegion (curve.getLocalBounds());
+        curve.paintBackdrop (g);
+    }
 }
 
 void VandelEditor::timerCallback()
@@ -181,7 +253,7 @@ void VandelEditor::timerCallback()
         meterPeak[i] = finiteOr (holds[i], 0.0f);
     }
 
-    repaint (metersPanel.toNearestInt().expanded (2));
+    repaint (metersRegion());
 
     // One load per value and tick, so the pulse and the lamp agree on whether singing is heard.
     const auto a = display.learnedSeconds.load();
@@ -203,11 +275,11 @@ void VandelEditor::timerCallback()
     const auto factor = firstTick ? 1.0f : (running ? 0.5f : 0.15f);
     firstTick = false;
     pulseLevel += (target - pulseLevel) * factor;
-    repaint (statusBounds.toNearestInt().expanded (2));
+    repaint (statusRegion());
 
     singingSmoothed += ((heard ? 1.0f : 0.0f) - singingSmoothed) * 0.3f;
     const auto lampTarget = juce::jlimit (0.0f, 1.0f, singingSmoothed * 0.45f + 0.42f
                                                           + finiteOr (display.inputLevel.load(), 0.0f) * 0.18f);
     lampIntensity += (lampTarget - lampIntensity) * 0.3f;
-    repaint ((int) lampCentre.x - 35, (int) lampCentre.y - 35, 70, 70);
+    repaint (lampRegion());
 }

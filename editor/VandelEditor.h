@@ -50,6 +50,15 @@ private:
     void drawStaticLayer (juce::Graphics&);
     void drawLearningStatus (juce::Graphics&);
     void drawBandMeters (juce::Graphics&);
+    void drawMeterFrames (juce::Graphics&);
+    juce::Rectangle<float> meterColumn (int) const;
+    static void paintClippedTo (juce::Graphics&, juce::Rectangle<int> area, const std::function<void()>& draw);
+
+    // The regions a tick repaints besides the whole curve, and the window cut along them.
+    juce::Rectangle<int> metersRegion() const;
+    juce::Rectangle<int> statusRegion() const;
+    juce::Rectangle<int> lampRegion() const;
+    juce::RectangleList<int> layerPieces() const;
 
     VandelProcessor& processor;
     VandelLookAndFeel lookAndFeel;

@@ -47,52 +47,9 @@ void VandelEditor::drawLearningStatus (juce::Graphics& g)
     g.fillEllipse (right - gap - w1 - 14.0f, baseline - 7.5f, 8.0f, 8.0f);
 }
 
-void VandelEditor::drawBandMeters (juce::Graphics& g)
+namespace
 {
-    const auto drawMeterColumn = [] (juce::Graphics& gc, juce::Rectangle<float> r, const juce::String& label,
-                                     float value, float peak, float range, juce::Colour colour, bool growsUp)
-    {
-        const auto cx = r.getX() + r.getWidth() / 2.0f;
-
-        gc.setColour (textColour);
-        drawTrackedText (gc, label, makeTrackedFont (8.892f, 3, 0.056f), cx, r.getY() + 24.0f,
-                         juce::Justification::horizontallyCentred);
-
-        drawTrackedText (gc, getMeterValueText (value), makeTrackedFont (8.5f, 2, 0.0f), cx, r.getBottom() - 16.0f,
-                         juce::Justification::horizontallyCentred);
-
-        const juce::Rectangle<float> track (cx - 5.0f, r.getY() + 34.0f, 10.0f, r.getHeight() - 68.0f);
-        gc.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x61));
-        gc.fillRoundedRectangle (track, 5.0f);
-
-        const auto position = [&] (float magnitude)
-        {
-            const auto f = juce::jlimit (0.0f, 1.0f, magnitude / range);
-            return growsUp ? track.getBottom() - 2.0f - f * (track.getHeight() - 4.0f)
-                           : track.getY() + 2.0f + f * (track.getHeight() - 4.0f);
-        };
-
-        if (std::abs (value) > 0.05f)
-        {
-            const auto e = position (std::abs (value));
-            const auto anchor = position (0.0f);
-            const auto height = std::abs (e - anchor);
-            gc.setColour (colour.withAlpha ((juce::uint8) 0xd9));
-            gc.fillRoundedRectangle (cx - 3.0f, juce::jmin (anchor, e), 6.0f, height, juce::jmin (height / 2.0f, 3.0f));
-        }
-
-        if (std::abs (peak) > 0.05f)
-        {
-            gc.setColour (textColour);
-            gc.fillRect (juce::Rectangle<float> (cx - 5.0f, position (std::abs (peak)) - 0.5f, 10.0f, 1.0f));
-        }
-    };
-
-    auto area = metersPanel;
-    area = area.withTrimmedLeft (4.0f).withWidth (juce::jmax (0.0f, metersPanel.getWidth() - 8.0f));
-    const auto c = juce::jmax (0.0f, area.getWidth() / 4.0f);
-
-    struct Column
+    struct MeterColumn
     {
         const char* label;
         float range;
@@ -100,10 +57,75 @@ void VandelEditor::drawBandMeters (juce::Graphics& g)
         bool growsUp;
     };
 
-    const Column columns[4] { { "MUD", 6.0f, mudColour, false }, { "RES", 6.0f, resonanceColour, false },
-                              { "PRES", 6.0f, presenceColour, true }, { "AIR", 5.0f, airColour, true } };
+    const MeterColumn meterColumns[4] { { "MUD", 6.0f, mudColour, false }, { "RES", 6.0f, resonanceColour, false },
+                                        { "PRES", 6.0f, presenceColour, true }, { "AIR", 5.0f, airColour, true } };
 
+    juce::Rectangle<float> meterTrack (juce::Rectangle<float> column)
+    {
+        const auto cx = column.getX() + column.getWidth() / 2.0f;
+        return { cx - 5.0f, column.getY() + 34.0f, 10.0f, column.getHeight() - 68.0f };
+    }
+}
+
+juce::Rectangle<float> VandelEditor::meterColumn (int i) const
+{
+    const auto area = metersPanel.withTrimmedLeft (4.0f).withWidth (juce::jmax (0.0f, metersPanel.getWidth() - 8.0f));
+    const auto c = juce::jmax (0.0f, area.getWidth() / 4.0f);
+    return { area.getX() + (float) i * c, area.getY(), c, area.getHeight() };
+}
+
+// The labels and the empty tracks never change. No part of one column overlaps another, and within a column
+// the value text overlaps neither, so drawing them first, into the window's layer, changes no pixel.
+void VandelEditor::drawMeterFrames (juce::Graphics& g)
+{
     for (int i = 0; i < 4; ++i)
-        drawMeterColumn (g, { area.getX() + (float) i * c, area.getY(), c, area.getHeight() }, columns[i].label,
-                         meterGain[i], meterPeak[i], columns[i].range, columns[i].colour, columns[i].growsUp);
+    {
+        const auto r = meterColumn (i);
+
+        g.setColour (textColour);
+        drawTrackedText (g, meterColumns[i].label, makeTrackedFont (8.892f, 3, 0.056f), r.getX() + r.getWidth() / 2.0f,
+                         r.getY() + 24.0f, juce::Justification::horizontallyCentred);
+
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x61));
+        g.fillRoundedRectangle (meterTrack (r), 5.0f);
+    }
+}
+
+void VandelEditor::drawBandMeters (juce::Graphics& g)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto r = meterColumn (i);
+        const auto& column = meterColumns[i];
+        const auto value = meterGain[i];
+        const auto peak = meterPeak[i];
+        const auto cx = r.getX() + r.getWidth() / 2.0f;
+        const auto track = meterTrack (r);
+
+        g.setColour (textColour);
+        drawTrackedText (g, getMeterValueText (value), makeTrackedFont (8.5f, 2, 0.0f), cx, r.getBottom() - 16.0f,
+                         juce::Justification::horizontallyCentred);
+
+        const auto position = [&] (float magnitude)
+        {
+            const auto f = juce::jlimit (0.0f, 1.0f, magnitude / column.range);
+            return column.growsUp ? track.getBottom() - 2.0f - f * (track.getHeight() - 4.0f)
+                                  : track.getY() + 2.0f + f * (track.getHeight() - 4.0f);
+        };
+
+        if (std::abs (value) > 0.05f)
+        {
+            const auto e = position (std::abs (value));
+            const auto anchor = position (0.0f);
+            const auto height = std::abs (e - anchor);
+            g.setColour (column.colour.withAlpha ((juce::uint8) 0xd9));
+            g.fillRoundedRectangle (cx - 3.0f, juce::jmin (anchor, e), 6.0f, height, juce::jmin (height / 2.0f, 3.0f));
+        }
+
+        if (std::abs (peak) > 0.05f)
+        {
+            g.setColour (textColour);
+            g.fillRect (juce::Rectangle<float> (cx - 5.0f, position (std::abs (peak)) - 0.5f, 10.0f, 1.0f));
+        }
+    }
 }

@@ -24,11 +24,11 @@ bool CurveSolver::step (double sampleRate) noexcept
 
     for (int i = 0; i < kNumEqBands; ++i)
     {
-        const double pointHz = 100.0 * std::pow (2.0, 2.0 * i / 3.0);
+        const auto point = makeResponsePoint (100.0 * std::pow (2.0, 2.0 * i / 3.0), sampleRate);
         double sum = 0.0;
 
         for (int j = 0; j < kNumEqBands; ++j)
-            sum += biquadResponseDb (designs[j], pointHz, sampleRate);
+            sum += biquadResponseDb (designs[j], point);
 
         response[i] = sum;
     }

@@ -94,14 +94,23 @@ BiquadCoeffs makeBandPassBiquad (double centreHz, double k, double sampleRate) n
     return r;
 }
 
-double biquadResponseDb (const BiquadCoeffs& c, double frequencyHz, double sampleRate) noexcept
+ResponsePoint makeResponsePoint (double frequencyHz, double sampleRate) noexcept
 {
     const double w = kTwoPi * frequencyHz / sampleRate;
     const std::complex<double> z1 = std::polar (1.0, -w);
-    const std::complex<double> z2 = z1 * z1;
-    const std::complex<double> n = c.b0 + c.b1 * z1 + c.b2 * z2;
-    const std::complex<double> d = 1.0 + c.a1 * z1 + c.a2 * z2;
+    return { z1, z1 * z1 };
+}
+
+double biquadResponseDb (const BiquadCoeffs& c, const ResponsePoint& p) noexcept
+{
+    const std::complex<double> n = c.b0 + c.b1 * p.z1 + c.b2 * p.z2;
+    const std::complex<double> d = 1.0 + c.a1 * p.z1 + c.a2 * p.z2;
     return 20.0 * std::log10 (std::max (std::abs (n / d), 1e-9));
+}
+
+double biquadResponseDb (const BiquadCoeffs& c, double frequencyHz, double sampleRate) noexcept
+{
+    return biquadResponseDb (c, makeResponsePoint (frequencyHz, sampleRate));
 }
 
 double gridCentreHz (int p) noexcept

@@ -2,6 +2,8 @@
 
 #include "Biquad.h"
 
+#include <complex>
+
 // Designers of the correction sections; shared by the engine and the curve display.
 BiquadCoeffs makePeakingBiquad (double frequencyHz, double q, double gainDb, double sampleRate) noexcept;
 BiquadCoeffs makeHighShelfBiquad (double frequencyHz, double q, double gainDb, double sampleRate) noexcept;
@@ -24,5 +26,17 @@ BiquadCoeffs makeRingNotchBiquad (double frequencyHz, double gainDb, double samp
 
 // Magnitude of one section in dB, never below -180 dB.
 double biquadResponseDb (const BiquadCoeffs& coeffs, double frequencyHz, double sampleRate) noexcept;
+
+// z^-1 and z^-2 on the unit circle at one frequency: the part of a section's response that every
+// section shares, so a sum over many sections computes its trigonometry once.
+struct ResponsePoint
+{
+    std::complex<double> z1, z2;
+};
+
+ResponsePoint makeResponsePoint (double frequencyHz, double sampleRate) noexcept;
+
+// The same magnitude as biquadResponseDb at the point's frequency, to the last bit.
+double biquadResponseDb (const BiquadCoeffs& coeffs, const ResponsePoint& point) noexcept;
 
 constexpr int kNumEqBands = 11;

@@ -99,3 +99,23 @@ TEST (EditorRepaint, PaintingAtAnotherScaleGivesThatScalesPicture)
         }
     });
 }
+
+// The curve's backdrop drawn once into the window's layer gives the pixels the curve gives drawing it itself.
+TEST (EditorRepaint, CurveBackdropInTheLayerGivesTheCurvesOwnPixels)
+{
+    VandelProcessor processor;
+    publish (processor.display, 2);
+
+    onMessageThread ([&]
+    {
+        std::unique_ptr<VandelEditor> inLayer (dynamic_cast<VandelEditor*> (processor.createEditor()));
+        std::unique_ptr<VandelEditor> ownBackdrop (dynamic_cast<VandelEditor*> (processor.createEditor()));
+        ASSERT_TRUE (VandelEditorProbe::curve (*inLayer).isBackdropDrawnBelow());
+        VandelEditorProbe::curve (*ownBackdrop).setBackdropDrawnBelow (false);
+
+        for (const auto scale : { 1.0f, 1.5f, 2.0f })
+            EXPECT_TRUE (samePixels (inLayer->createComponentSnapshot (inLayer->getLocalBounds(), true, scale),
+                                     ownBackdrop->createComponentSnapshot (ownBackdrop->getLocalBounds(), true, scale)))
+                << "at scale " << scale;
+    });
+}

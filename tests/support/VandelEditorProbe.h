@@ -20,9 +20,9 @@ struct VandelEditorProbe
     {
         juce::RectangleList<int> regions;
         regions.add (e.curve.getBounds());
-        regions.add (e.metersPanel.toNearestInt().expanded (2));
-        regions.add (e.statusBounds.toNearestInt().expanded (2));
-        regions.add ({ (int) e.lampCentre.x - 35, (int) e.lampCentre.y - 35, 70, 70 });
+        regions.add (e.metersRegion());
+        regions.add (e.statusRegion());
+        regions.add (e.lampRegion());
         return regions;
     }
     static juce::TextButton& relearnButton (VandelEditor& e) { return e.relearnButton; }

@@ -2,7 +2,10 @@
 
 #include "FilterDesign.h"
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <vector>
 
 namespace
 {
@@ -40,6 +43,17 @@ void expectCoeffsNear (const BiquadCoeffs& a, const BiquadCoeffs& b, double tol 
     EXPECT_NEAR (a.b2, b.b2, tol);
     EXPECT_NEAR (a.a1, b.a1, tol);
     EXPECT_NEAR (a.a2, b.a2, tol);
+}
+
+// The response as one section alone evaluates it: its own unit-circle point, then N / D.
+double referenceResponseDb (const BiquadCoeffs& c, double f, double fs)
+{
+    const double w = 2 * kPi * f / fs;
+    const std::complex<double> z1 = std::polar (1.0, -w);
+    const std::complex<double> z2 = z1 * z1;
+    const std::complex<double> n = c.b0 + c.b1 * z1 + c.b2 * z2;
+    const std::complex<double> d = 1.0 + c.a1 * z1 + c.a2 * z2;
+    return 20.0 * std::log10 (std::max (std::abs (n / d), 1e-9));
 }
 
 // Magnitude measured by running a sine through the section.
@@ -128,6 +142,44 @@ TEST (FilterDesign, ResponseAgreesWithARunningSection)
                            makeBandPassBiquad (1000, 8.636, fs) })
         for (const double f : { 100.0, 635.0, 1000.0, 7000.0 })
             EXPECT_NEAR (measuredGainDb (c, f, fs), biquadResponseDb (c, f, fs), 0.02) << f;
+}
+
+// One point shared by many sections gives each the very double it gives alone.
+TEST (FilterDesign, SharedPointResponseIsBitIdentical)
+{
+    for (const double fs : { 11025.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        std::vector<BiquadCoeffs> sections { {}, { 1.0, -2.0, 1.0, 0.0, 0.0 }, { 1.0, 2.0, 1.0, 0.0, 0.0 },
+                                             makeBandPassBiquad (1000, 8.636, fs), makePresenceLiftBiquad (2.4, fs),
+                                             makeAirShelfBiquad (3.0, fs), makeMudDipBiquad (5, -3.2, fs),
+                                             makeHonkDipBiquad (10, -2.1, fs) };
+
+        for (int band = 0; band < kNumEqBands; ++band)
+            for (const double g : { -12.0, -9.0, -0.3, 0.0, 0.01, 6.0, 12.0 })
+                sections.push_back (makeEqBandBiquad (band, g, fs));
+
+        // Rings below, at and past the design limit of 0.45 of the rate, and past Nyquist.
+        for (const double ring : { 420.0, 6800.0, 0.45 * fs, 0.499 * fs, 90000.0 })
+            sections.push_back (makeRingNotchBiquad (ring, -8.0, fs));
+
+        std::vector<double> frequencies { 0.0, 1e-6, 20.0, 40.0, 16000.0, 0.45 * fs, 0.4999 * fs, 0.5 * fs, 0.75 * fs, fs };
+        for (int j = 0; j <= 20; ++j)
+            frequencies.push_back (gridCentreHz (j));
+        for (const int column : { 1, 137, 305, 609 })
+            frequencies.push_back (40.0 * std::pow (400.0, column / 610.0));
+
+        for (const double f : frequencies)
+        {
+            const auto point = makeResponsePoint (f, fs);
+
+            for (size_t i = 0; i < sections.size(); ++i)
+            {
+                const auto expected = referenceResponseDb (sections[i], f, fs);
+                EXPECT_EQ (biquadResponseDb (sections[i], point), expected) << "fs " << fs << ", f " << f << ", section " << i;
+                EXPECT_EQ (biquadResponseDb (sections[i], f, fs), expected) << "fs " << fs << ", f " << f << ", section " << i;
+            }
+        }
+    }
 }
 
 TEST (FilterDesign, ResponseFloorIsMinus180Db)

@@ -98,13 +98,16 @@ run() {
     fi
 }
 
+# install_packages WHAT PACKAGE...: installs the packages that are not installed yet.
 install_packages() {
-    local missing=() p
+    local what="$1" missing=() p
+    shift
     for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ "${#missing[@]}" -gt 0 ] || return 0
-    begin "installing: ${missing[*]}"
+    STEP="installing $what with apt"
+    log "installing $what: ${missing[*]}"
     run apt $SUDO apt-get update -qq
     run apt $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
@@ -185,7 +188,7 @@ fetch_fonts() {
     local cache="$CACHE_DIR/fonts-0.4.1"
     if [ ! -f "$cache/.complete" ]; then
         if ! command -v npm >/dev/null 2>&1; then
-            install_packages npm
+            install_packages "npm, to fetch the fonts" npm
         fi
         begin "fetching $FONT_PACKAGE with npm"
         local work="$CACHE_DIR/fonts-download"
@@ -223,9 +226,9 @@ case "${1:-}" in
     *) usage >&2; exit 2 ;;
 esac
 
-install_packages "${BUILD_PACKAGES[@]}"
+install_packages "the build layer" "${BUILD_PACKAGES[@]}"
 if [ "$layers" = "build test" ]; then
-    install_packages "${TEST_PACKAGES[@]}"
+    install_packages "the test layer" "${TEST_PACKAGES[@]}"
 fi
 fetch_juce
 fetch_fonts

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds Vandel.vst3, installs it into ~/.vst3 and
-# renders the default voice take through the installed plug-in.
+# Sets up what the build needs, builds Vandel.vst3 and vandel-render as shipped (release preset),
+# installs the bundle into ~/.vst3 and renders the default voice take through it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,9 +17,7 @@ cp -R "$bundle" "$HOME/.vst3/"
 echo "[build] installed $HOME/.vst3/Vandel.vst3"
 
 render=build/release/tools/vandel-render
-if [ -x "$render" ]; then
-    mkdir -p build/demo
-    "$render" --write-fixture build/demo/voice.wav --seconds 40
-    "$render" --plugin "$HOME/.vst3/Vandel.vst3" build/demo/voice.wav build/demo/voice-vandel.wav
-    echo "[build] rendered build/demo/voice-vandel.wav"
-fi
+mkdir -p build/demo
+"$render" --write-fixture build/demo/voice.wav --seconds 40
+"$render" --plugin "$HOME/.vst3/Vandel.vst3" build/demo/voice.wav build/demo/voice-vandel.wav
+echo "[build] rendered build/demo/voice-vandel.wav"

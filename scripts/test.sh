@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 fuzz_seconds="${VANDEL_FUZZ_SECONDS:-60}"
 
-./scripts/setup.sh
+./scripts/setup.sh --tests
 
 cmake --preset default
 cmake --build build/default --parallel "$jobs"

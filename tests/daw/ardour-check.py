@@ -256,7 +256,7 @@ def main():
     scanner = os.path.join(ARDOUR_LIB, "ardour-vst3-scanner")
     if not (lua and export and os.access(scanner, os.X_OK)):
         print("ardour check: cannot run: Ardour 7 is not installed (Debian's ardour package, "
-              "installed by scripts/setup.sh)")
+              "installed by scripts/setup.sh --tests)")
         return 1
     bundle = os.path.realpath(args.bundle)
     check(os.path.isdir(bundle), "no bundle at " + bundle)

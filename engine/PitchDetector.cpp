@@ -1,4 +1,5 @@
 #include "PitchDetector.h"
+#include "BiquadLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,8 @@ namespace
 {
 constexpr double kTargetRate = 11025.0;
 constexpr int kRingMask = kPitchRingSize - 1;
-constexpr int kLagsPerPass = 4;
+constexpr int kLagRegisters = 8;
+constexpr int kLagsPerPass = kLagRegisters * kLanes;
 } // namespace
 
 void PitchDetector::prepare (double sampleRate)
@@ -37,6 +39,8 @@ void PitchDetector::prepare (double sampleRate)
 
     ring.assign ((size_t) kPitchRingSize, 0.0f);
     frame.assign ((size_t) std::max (windowLength, 1), 0.0f);
+    frameValues.assign ((size_t) std::max (windowLength, 1), 0.0);
+    frameValuesFromSecond.assign ((size_t) std::max (windowLength, 1), 0.0);
 
     // Positive stretches alternate with negative ones, so there are never more key maxima than lags.
     keyMaxima.clear();
@@ -160,33 +164,67 @@ void PitchDetector::detect() noexcept
         }
     };
 
+    // The window in double, and again from its second sample on, so that every pair of neighbours
+    // (f[m], f[m + 1]) sits at an aligned place in one of the two.
+    double* fd = frameValues.data();
+    double* fdFromSecond = frameValuesFromSecond.data();
+
+    for (int i = 0; i < W; ++i)
+        fd[i] = (double) f[i];
+
+    for (int i = 0; i + 1 < W; ++i)
+        fdFromSecond[i] = fd[i + 1];
+
     for (int t0 = minLag; t0 <= maxLag; t0 += kLagsPerPass)
     {
-        // Several lags per pass give the adder independent chains; each lag still sums in order.
+        // Neighbouring lags side by side in the lanes; each lag still sums in order of j.
         const int count = std::min (kLagsPerPass, maxLag - t0 + 1);
         const int shared = W - (t0 + count - 1);
-        double sums[kLagsPerPass] {};
+        alignas (16) double sums[kLagsPerPass] {};
 
         if (count == kLagsPerPass)
         {
-            for (int j = 0; j < shared; ++j)
-            {
-                const double a = (double) f[j];
+            // Pair (f[j + t0], f[j + t0 + 1]) of an even j starts at atEvenJ + j, of an odd j at atOddJ + j.
+            const bool evenStart = (t0 % 2) == 0;
+            const double* atEvenJ = evenStart ? fd + t0 : fdFromSecond + (t0 - 1);
+            const double* atOddJ = evenStart ? fdFromSecond + (t0 - 1) : fd + t0;
+            DoubleLanes acc[kLagRegisters];
 
-                for (int q = 0; q < kLagsPerPass; ++q)
-                    sums[q] += a * (double) f[j + t0 + q];
+            for (auto& a : acc)
+                a = DoubleLanes::expand (0.0);
+
+            auto accumulate = [&] (int j, const double* pairs)
+            {
+                const auto a = DoubleLanes::expand (fd[j]);
+
+                for (int r = 0; r < kLagRegisters; ++r)
+                    acc[r] = acc[r] + a * DoubleLanes::fromRawArray (pairs + j + r * kLanes);
+            };
+
+            int j = 0;
+
+            for (; j + 1 < shared; j += 2)
+            {
+                accumulate (j, atEvenJ);
+                accumulate (j + 1, atOddJ);
             }
+
+            if (j < shared)
+                accumulate (j, atEvenJ);
+
+            for (int r = 0; r < kLagRegisters; ++r)
+                acc[r].copyToRawArray (sums + r * kLanes);
         }
         else
         {
             for (int j = 0; j < shared; ++j)
                 for (int q = 0; q < count; ++q)
-                    sums[q] += (double) f[j] * (double) f[j + t0 + q];
+                    sums[q] += fd[j] * fd[j + t0 + q];
         }
 
         for (int q = 0; q < count - 1; ++q)
             for (int j = shared; j < W - (t0 + q); ++j)
-                sums[q] += (double) f[j] * (double) f[j + t0 + q];
+                sums[q] += fd[j] * fd[j + t0 + q];
 
         for (int q = 0; q < count; ++q)
             visitLag (t0 + q, sums[q]);

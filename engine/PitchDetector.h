@@ -27,6 +27,8 @@ public:
     Biquad lowpassA, lowpassB;
     std::vector<float> ring;
     std::vector<float> frame;
+    std::vector<double> frameValues;
+    std::vector<double> frameValuesFromSecond;
     std::vector<KeyMaximum> keyMaxima;
     int decimation = 4;
     int windowLength = 352;

@@ -150,11 +150,14 @@ void VoiceAnalyser::pushSample (float x) noexcept
         historyCounter = 0;
         clarityHistory[(size_t) historyIndex] = pitch.pitchClarity;
         pitchHistory[(size_t) historyIndex] = pitch.f0;
-        historyIndex = (historyIndex + 1) % (int) clarityHistory.size();
+        if (++historyIndex == (int) clarityHistory.size())
+            historyIndex = 0;
     }
 
     inputRing[(size_t) writePos] = x;
-    writePos = (writePos + 1) % fftSize;
+
+    if (++writePos == fftSize)
+        writePos = 0;
 
     if (++unvoicedHopCounter >= fftSize / 8)
     {
@@ -172,14 +175,17 @@ void VoiceAnalyser::pushSample (float x) noexcept
 double VoiceAnalyser::windowFrame (int length, const std::vector<float>& window) noexcept
 {
     const int N = fftSize;
-    const int start = N - length + writePos;
     double sumSquares = 0.0;
+    int index = (N - length + writePos) % N;
 
     for (int i = 0; i < length; ++i)
     {
-        const float s = inputRing[(size_t) ((start + i) % N)];
+        const float s = inputRing[(size_t) index];
         fftBuffer[(size_t) i] = s * window[(size_t) i];
         sumSquares += (double) s * (double) s;
+
+        if (++index == N)
+            index = 0;
     }
 
     std::fill (fftBuffer.begin() + length, fftBuffer.end(), 0.0f);

@@ -46,6 +46,7 @@ void BandAnalyser::prepare (double sampleRate) noexcept
     peakDecayDb = kPeakDecayDbPerFrame;
     slowCoef = 1.0 - std::exp (-1.0 / (kSlowSeconds * sampleRate));
     fastCoef = 1.0 - std::exp (-1.0 / (kFastSeconds * sampleRate));
+    useWideLanes = wideLanesAvailable();
     reset();
 }
 
@@ -80,16 +81,23 @@ void BandAnalyser::processSamples (const double* x, int n) noexcept
 
         // All bands of a sample side by side; the lanes of one register are independent, so the
         // sections of a sample overlap in the pipeline.
-        for (int i = 0; i < run; ++i)
+        if (useWideLanes)
         {
-            const auto in = DoubleLanes::expand (x[start + i]);
-
-            for (int r = 0; r < BiquadLanes<kBandLanes>::numRegisters; ++r)
+            wide::runBandPasses (lanes.fields(), x + start, run, p[0], energy);
+        }
+        else
+        {
+            for (int i = 0; i < run; ++i)
             {
-                const auto y = lanes.process (r, in);
-                const auto power = y * y;
-                power.copyToRawArray (p[i] + r * kLanes);
-                (DoubleLanes::fromRawArray (energy + r * kLanes) + power).copyToRawArray (energy + r * kLanes);
+                const auto in = DoubleLanes::expand (x[start + i]);
+
+                for (int r = 0; r < BiquadLanes<kBandLanes>::numRegisters; ++r)
+                {
+                    const auto y = lanes.process (r, in);
+                    const auto power = y * y;
+                    power.copyToRawArray (p[i] + r * kLanes);
+                    (DoubleLanes::fromRawArray (energy + r * kLanes) + power).copyToRawArray (energy + r * kLanes);
+                }
             }
         }
 

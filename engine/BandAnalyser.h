@@ -7,7 +7,7 @@ constexpr int kFrameLevelOutput = 21;
 constexpr int kLowGroupOutput = 22;
 constexpr int kPresenceGroupOutput = 23;
 
-constexpr int kBandLanes = (kNumGridBands + kLanes - 1) / kLanes * kLanes;
+constexpr int kBandLanes = lanesFor (kNumGridBands);
 
 // 21 third-octave band-passes with group envelopes, 10 ms frames and a voice gate.
 // The sections hold the designs; they run side by side in `lanes`, which keeps their state.
@@ -32,6 +32,7 @@ struct BandAnalyser
     float outputs[24] { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -100.0f, -200.0f, -200.0f };
 
     BiquadLanes<kBandLanes> lanes;
+    bool useWideLanes = false;
 
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;

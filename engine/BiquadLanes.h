@@ -3,10 +3,14 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "Biquad.h"
+#include "WideLanes.h"
 
 // Two doubles in one SSE2 register: the baseline of every x86-64 processor.
 using DoubleLanes = juce::dsp::SIMDRegister<double>;
 constexpr int kLanes = (int) DoubleLanes::SIMDNumElements;
+
+// Lane counts are padded to whole wide registers, so either width can run them.
+constexpr int lanesFor (int sections) noexcept { return (sections + wide::kWideLanes - 1) / wide::kWideLanes * wide::kWideLanes; }
 
 // Longest run of samples the lane kernels take at once.
 constexpr int kLaneRunSamples = 16;
@@ -20,13 +24,13 @@ struct BiquadLanes
     static_assert (NumLanes % kLanes == 0);
     static constexpr int numRegisters = NumLanes / kLanes;
 
-    alignas (16) double b0[(size_t) NumLanes] {};
-    alignas (16) double b1[(size_t) NumLanes] {};
-    alignas (16) double b2[(size_t) NumLanes] {};
-    alignas (16) double a1[(size_t) NumLanes] {};
-    alignas (16) double a2[(size_t) NumLanes] {};
-    alignas (16) double z1[(size_t) NumLanes] {};
-    alignas (16) double z2[(size_t) NumLanes] {};
+    alignas (32) double b0[(size_t) NumLanes] {};
+    alignas (32) double b1[(size_t) NumLanes] {};
+    alignas (32) double b2[(size_t) NumLanes] {};
+    alignas (32) double a1[(size_t) NumLanes] {};
+    alignas (32) double a2[(size_t) NumLanes] {};
+    alignas (32) double z1[(size_t) NumLanes] {};
+    alignas (32) double z2[(size_t) NumLanes] {};
 
     void setCoefficients (int lane, const Biquad& s) noexcept
     {
@@ -34,6 +38,8 @@ struct BiquadLanes
     }
 
     void setState (int lane, const Biquad& s) noexcept { z1[lane] = s.z1; z2[lane] = s.z2; }
+
+    wide::SectionFields fields() noexcept { return { b0, b1, b2, a1, a2, z1, z2, NumLanes }; }
 
     void reset() noexcept
     {

@@ -1,9 +1,11 @@
 #include "PitchDetector.h"
 #include "BiquadLanes.h"
+#include "WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace
 {
@@ -11,6 +13,18 @@ constexpr double kTargetRate = 11025.0;
 constexpr int kRingMask = kPitchRingSize - 1;
 constexpr int kLagRegisters = 8;
 constexpr int kLagsPerPass = kLagRegisters * kLanes;
+
+// The window is followed by this many zeros, so that a pass can run every lag of it as far as its
+// first lag goes: a later lag's extra products are zeros, and adding a zero leaves a sum as it was
+// (a sum that starts at +0 is never -0).
+constexpr int kWindowPadding = wide::kLagsPerCall + 1;
+
+// One product per lag into each accumulator, written out so the accumulators stay in registers.
+template <size_t... R>
+inline void accumulateLags (DoubleLanes (&acc)[sizeof... (R)], DoubleLanes a, const double* pairs, std::index_sequence<R...>) noexcept
+{
+    ((acc[R] = acc[R] + a * DoubleLanes::fromRawArray (pairs + R * (size_t) kLanes)), ...);
+}
 } // namespace
 
 void PitchDetector::prepare (double sampleRate)
@@ -39,8 +53,9 @@ void PitchDetector::prepare (double sampleRate)
 
     ring.assign ((size_t) kPitchRingSize, 0.0f);
     frame.assign ((size_t) std::max (windowLength, 1), 0.0f);
-    frameValues.assign ((size_t) std::max (windowLength, 1), 0.0);
-    frameValuesFromSecond.assign ((size_t) std::max (windowLength, 1), 0.0);
+    frameValues.assign ((size_t) (std::max (windowLength, 1) + kWindowPadding), 0.0);
+    frameValuesFromSecond.assign ((size_t) (std::max (windowLength, 1) + kWindowPadding), 0.0);
+    useWideLanes = wideLanesAvailable();
 
     // Positive stretches alternate with negative ones, so there are never more key maxima than lags.
     keyMaxima.clear();
@@ -175,14 +190,22 @@ void PitchDetector::detect() noexcept
     for (int i = 0; i + 1 < W; ++i)
         fdFromSecond[i] = fd[i + 1];
 
-    for (int t0 = minLag; t0 <= maxLag; t0 += kLagsPerPass)
+    fdFromSecond[W - 1] = 0.0;
+
+    const int lagsPerPass = useWideLanes ? wide::kLagsPerCall : kLagsPerPass;
+
+    for (int t0 = minLag; t0 <= maxLag; t0 += lagsPerPass)
     {
         // Neighbouring lags side by side in the lanes; each lag still sums in order of j.
-        const int count = std::min (kLagsPerPass, maxLag - t0 + 1);
-        const int shared = W - (t0 + count - 1);
-        alignas (16) double sums[kLagsPerPass] {};
+        const int count = std::min (lagsPerPass, maxLag - t0 + 1);
+        const int terms = W - t0;
+        alignas (16) double sums[wide::kLagsPerCall] {};
 
-        if (count == kLagsPerPass)
+        if (useWideLanes)
+        {
+            wide::sumLagProducts (fd, t0, terms, sums);
+        }
+        else
         {
             // Pair (f[j + t0], f[j + t0 + 1]) of an even j starts at atEvenJ + j, of an odd j at atOddJ + j.
             const bool evenStart = (t0 % 2) == 0;
@@ -193,38 +216,16 @@ void PitchDetector::detect() noexcept
             for (auto& a : acc)
                 a = DoubleLanes::expand (0.0);
 
-            auto accumulate = [&] (int j, const double* pairs)
+            for (int j = 0; j < terms; ++j)
             {
                 const auto a = DoubleLanes::expand (fd[j]);
-
-                for (int r = 0; r < kLagRegisters; ++r)
-                    acc[r] = acc[r] + a * DoubleLanes::fromRawArray (pairs + j + r * kLanes);
-            };
-
-            int j = 0;
-
-            for (; j + 1 < shared; j += 2)
-            {
-                accumulate (j, atEvenJ);
-                accumulate (j + 1, atOddJ);
+                const double* pairs = ((j & 1) == 0 ? atEvenJ : atOddJ) + j;
+                accumulateLags (acc, a, pairs, std::make_index_sequence<kLagRegisters>());
             }
-
-            if (j < shared)
-                accumulate (j, atEvenJ);
 
             for (int r = 0; r < kLagRegisters; ++r)
                 acc[r].copyToRawArray (sums + r * kLanes);
         }
-        else
-        {
-            for (int j = 0; j < shared; ++j)
-                for (int q = 0; q < count; ++q)
-                    sums[q] += fd[j] * fd[j + t0 + q];
-        }
-
-        for (int q = 0; q < count - 1; ++q)
-            for (int j = shared; j < W - (t0 + q); ++j)
-                sums[q] += fd[j] * fd[j + t0 + q];
 
         for (int q = 0; q < count; ++q)
             visitLag (t0 + q, sums[q]);

@@ -39,6 +39,7 @@ public:
     int writeIndex = 0;
     int decimationCounter = 0;
     int hopCounter = 0;
+    bool useWideLanes = false;
 };
 
 constexpr int kPitchRingSize = 2048;

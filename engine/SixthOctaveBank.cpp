@@ -20,6 +20,7 @@ void SixthOctaveBank::prepare (double sampleRate) noexcept
         honkLanes.setCoefficients (k, sections[kHonkFirstSection + k]);
 
     smoothCoef = 1.0 - std::exp (-1.0 / (kSmoothSeconds * sampleRate));
+    useWideLanes = wideLanesAvailable();
     reset();
 }
 
@@ -42,6 +43,13 @@ void SixthOctaveBank::processSample (double x) noexcept
 void SixthOctaveBank::processSamples (const double* x, int n) noexcept
 {
     // Only the honk region is ever read, so the other sections are designed but not run.
+    if (useWideLanes)
+    {
+        wide::runSmoothedBandPasses (honkLanes.fields(), x, n, smoothCoef, smoothed + kHonkFirstSection,
+                                     frameSum + kHonkFirstSection);
+        return;
+    }
+
     alignas (16) double smooth[kNumHonkSections];
     alignas (16) double sum[kNumHonkSections];
     std::copy (smoothed + kHonkFirstSection, smoothed + kHonkFirstSection + kNumHonkSections, smooth);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -31,6 +32,21 @@ double sumOver (const double* v, int first, int last) noexcept
         sum += v[j];
 
     return sum;
+}
+
+// The same, written out for fixed bands, so that the sums of neighbouring samples overlap.
+template <int First, size_t... K>
+double sumFrom (const double* v, std::index_sequence<K...>) noexcept
+{
+    double sum = 0.0;
+    ((sum += v[First + (int) K]), ...);
+    return sum;
+}
+
+template <int First, int Last>
+double sumOver (const double* v) noexcept
+{
+    return sumFrom<First> (v, std::make_index_sequence<(size_t) (Last - First + 1)>());
 }
 } // namespace
 
@@ -104,11 +120,11 @@ void BandAnalyser::processSamples (const double* x, int n) noexcept
         for (int i = 0; i < run; ++i)
         {
             const double* q = p[i];
-            const double low = sumOver (q, 2, 7);
-            const double presence = sumOver (q, 13, 17);
-            const double air = sumOver (q, 17, 20);
-            const double body = sumOver (q, 2, 10);
-            const double all = sumOver (q, 0, kNumGridBands - 1);
+            const double low = sumOver<2, 7> (q);
+            const double presence = sumOver<13, 17> (q);
+            const double air = sumOver<17, 20> (q);
+            const double body = sumOver<2, 10> (q);
+            const double all = sumOver<0, kNumGridBands - 1> (q);
             const double s = x[start + i];
 
             sumSquares += s * s;

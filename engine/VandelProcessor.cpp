@@ -3,6 +3,7 @@
 #include "editor/VandelEditor.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -18,6 +19,9 @@ constexpr int chainPosition (int slot) noexcept
 
     return -1;
 }
+constexpr int kChainGroup = 5;
+constexpr int kLastChainGroup = kChainSections % kChainGroup;
+static_assert (kLastChainGroup > 0);
 constexpr double kOutputRampSeconds = 0.05;
 constexpr float kHoldReleaseDbPerSecond = 6.0f;
 constexpr float kMeterScale = 1.4f;
@@ -341,27 +345,65 @@ void VandelProcessor::controlTick (const BlockParameters& params, BlockExtremes&
     extremes.presence = std::max (extremes.presence, dynGainDb[3]);
 }
 
+// Sections of the chain in groups of kChainGroup; within a group each section runs one sample behind
+// the one before it, so the group's sections work at once while each sees its samples in order.
+template <size_t... C>
+void runChainGroup (BiquadLanes<2>* sections, DoubleLanes* v, int n, std::index_sequence<C...>) noexcept
+{
+    constexpr size_t size = sizeof... (C);
+    DoubleLanes z1[size] { DoubleLanes::fromRawArray (sections[C].z1)... };
+    DoubleLanes z2[size] { DoubleLanes::fromRawArray (sections[C].z2)... };
+
+    auto cell = [&] (auto c, int k)
+    {
+        constexpr int index = decltype (c)::value;
+        const int i = k - index;
+
+        if (i < 0 || i >= n)
+            return;
+
+        const auto& s = sections[index];
+        const auto x = v[i];
+        const auto y = DoubleLanes::fromRawArray (s.b0) * x + z1[index];
+        z1[index] = DoubleLanes::fromRawArray (s.b1) * x - DoubleLanes::fromRawArray (s.a1) * y + z2[index];
+        z2[index] = DoubleLanes::fromRawArray (s.b2) * x - DoubleLanes::fromRawArray (s.a2) * y;
+        v[i] = y;
+    };
+
+    for (int k = 0; k < n + (int) size - 1; ++k)
+        (cell (std::integral_constant<int, (int) C>(), k), ...);
+
+    ((z1[C].copyToRawArray (sections[C].z1), z2[C].copyToRawArray (sections[C].z2)), ...);
+}
+
 // Both channels side by side, one per lane; a mono block runs channel 0's copy in both lanes and
 // keeps only the first.
 void VandelProcessor::runChain (float* left, float* right, int start, int n) noexcept
 {
     jassert (n <= kControlTickSamples);
     const float* second = right != nullptr ? right : left;
+    DoubleLanes v[kControlTickSamples];
 
-    for (int i = start; i < start + n; ++i)
+    for (int i = 0; i < n; ++i)
+    {
+        alignas (16) double y[2] = { (double) left[start + i], (double) second[start + i] };
+        v[i] = DoubleLanes::fromRawArray (y);
+    }
+
+    for (int first = 0; first + kChainGroup <= kChainSections; first += kChainGroup)
+        runChainGroup (chainLanes + first, v, n, std::make_index_sequence<kChainGroup>());
+
+    runChainGroup (chainLanes + kChainSections - kLastChainGroup, v, n, std::make_index_sequence<kLastChainGroup>());
+
+    for (int i = 0; i < n; ++i)
     {
         const double gain = (double) outputGain.getNextValue();
-        alignas (16) double y[2] = { (double) left[i], (double) second[i] };
-        auto lanes = DoubleLanes::fromRawArray (y);
-
-        for (auto& section : chainLanes)
-            lanes = section.process (0, lanes);
-
-        (lanes * gain).copyToRawArray (y);
-        left[i] = (float) y[0];
+        alignas (16) double y[2];
+        (v[i] * gain).copyToRawArray (y);
+        left[start + i] = (float) y[0];
 
         if (right != nullptr)
-            right[i] = (float) y[1];
+            right[start + i] = (float) y[1];
     }
 }
 

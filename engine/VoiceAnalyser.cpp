@@ -31,6 +31,10 @@ constexpr double kVoicedSupportCap = 8.0;
 constexpr double kVoicedSupportWeight = 0.75;
 constexpr double kMinRingScore = 7.0;
 
+// A little above 2^(1/3): a frequency ratio beyond it, or below its inverse, is surely more than a
+// third of an octave away.
+constexpr double kNeighbourRatioBound = 1.26 * 1.001;
+
 void fillPeriodicHann (std::vector<float>& window, int length)
 {
     window.resize ((size_t) length);
@@ -339,8 +343,20 @@ void VoiceAnalyser::analyseVoicedFrame() noexcept
         neighbourLevels.clear();
 
         for (int q = 0; q < numPeaks; ++q)
-            if (q != p && std::abs (std::log2 (harmonics[(size_t) q].freqHz / peak.freqHz)) < 1.0 / 3.0)
+        {
+            if (q == p)
+                continue;
+
+            const double ratio = harmonics[(size_t) q].freqHz / peak.freqHz;
+
+            // Far outside a third of an octave the logarithm cannot decide otherwise; only near
+            // the edge is it taken.
+            if (ratio > kNeighbourRatioBound || ratio * kNeighbourRatioBound < 1.0)
+                continue;
+
+            if (std::abs (std::log2 (ratio)) < 1.0 / 3.0)
                 neighbourLevels.push_back (harmonics[(size_t) q].levelDb);
+        }
 
         if (neighbourLevels.size() < 2)
             continue;

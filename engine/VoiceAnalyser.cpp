@@ -192,7 +192,8 @@ double VoiceAnalyser::windowFrame (int length, const std::vector<float>& window)
             index = 0;
     }
 
-    std::fill (fftBuffer.begin() + length, fftBuffer.end(), 0.0f);
+    // The transform reads only its first `length` entries (its size) and writes the rest, so what
+    // stands beyond them from the last frame needs no clearing.
     return 10.0 * std::log10 (sumSquares / length + 1e-20);
 }
 

@@ -354,13 +354,14 @@ void runChainGroup (BiquadLanes<2>* sections, DoubleLanes* v, int n, std::index_
     DoubleLanes z1[size] { DoubleLanes::fromRawArray (sections[C].z1)... };
     DoubleLanes z2[size] { DoubleLanes::fromRawArray (sections[C].z2)... };
 
-    auto cell = [&] (auto c, int k)
+    auto cell = [&] (auto c, int k, auto checked)
     {
         constexpr int index = decltype (c)::value;
         const int i = k - index;
 
-        if (i < 0 || i >= n)
-            return;
+        if constexpr (decltype (checked)::value)
+            if (i < 0 || i >= n)
+                return;
 
         const auto& s = sections[index];
         const auto x = v[i];
@@ -370,8 +371,19 @@ void runChainGroup (BiquadLanes<2>* sections, DoubleLanes* v, int n, std::index_
         v[i] = y;
     };
 
-    for (int k = 0; k < n + (int) size - 1; ++k)
-        (cell (std::integral_constant<int, (int) C>(), k), ...);
+    // Only the first and last size - 1 steps have sections with no sample to work on.
+    const int end = n + (int) size - 1;
+    const int rampEnd = std::min ((int) size - 1, end);
+    int k = 0;
+
+    for (; k < rampEnd; ++k)
+        (cell (std::integral_constant<int, (int) C>(), k, std::true_type()), ...);
+
+    for (; k < n; ++k)
+        (cell (std::integral_constant<int, (int) C>(), k, std::false_type()), ...);
+
+    for (; k < end; ++k)
+        (cell (std::integral_constant<int, (int) C>(), k, std::true_type()), ...);
 
     ((z1[C].copyToRawArray (sections[C].z1), z2[C].copyToRawArray (sections[C].z2)), ...);
 }

@@ -118,7 +118,12 @@ void processOneSecond (benchmark::State& state, double rate, int blockSize, bool
     }
 
     const double audioSeconds = (double) blocksPerSecond * blockSize / rate;
-    state.counters["xRealtime"] = benchmark::Counter ((double) state.iterations() * audioSeconds, benchmark::Counter::kIsRate);
+    const double audioProcessed = (double) state.iterations() * audioSeconds;
+    state.counters["xRealtime"] = benchmark::Counter (audioProcessed, benchmark::Counter::kIsRate);
+
+    // The cost of one stereo track in one number: percent of one core while the track plays,
+    // that is CPU seconds per second of audio, times 100.
+    state.counters["corePercent"] = benchmark::Counter (audioProcessed / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["learnedSec"] = p.activeProfile.learnedSec;
 }
 } // namespace

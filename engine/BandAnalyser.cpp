@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -32,17 +33,36 @@ double sumOver (const double* v, int first, int last) noexcept
 
     return sum;
 }
+
+// The same, written out for fixed bands, so that the sums of neighbouring samples overlap.
+template <int First, size_t... K>
+double sumFrom (const double* v, std::index_sequence<K...>) noexcept
+{
+    double sum = 0.0;
+    ((sum += v[First + (int) K]), ...);
+    return sum;
+}
+
+template <int First, int Last>
+double sumOver (const double* v) noexcept
+{
+    return sumFrom<First> (v, std::make_index_sequence<(size_t) (Last - First + 1)>());
+}
 } // namespace
 
 void BandAnalyser::prepare (double sampleRate) noexcept
 {
     for (int j = 0; j < kNumGridBands; ++j)
+    {
         sections[j].setCoefficients (makeBandPassBiquad (100.0 * std::pow (2.0, j / 3.0), kThirdOctaveK, sampleRate));
+        lanes.setCoefficients (j, sections[j]);
+    }
 
     frameLength = std::max (kMinFrameLength, (int) std::lround (kFrameSeconds * sampleRate));
     peakDecayDb = kPeakDecayDbPerFrame;
     slowCoef = 1.0 - std::exp (-1.0 / (kSlowSeconds * sampleRate));
     fastCoef = 1.0 - std::exp (-1.0 / (kFastSeconds * sampleRate));
+    useWideLanes = wideLanesAvailable();
     reset();
 }
 
@@ -51,6 +71,7 @@ void BandAnalyser::reset() noexcept
     for (auto& s : sections)
         s.reset();
 
+    lanes.reset();
     std::fill (std::begin (energy), std::end (energy), 0.0);
     sumSquares = 0.0;
     frameCount = 0;
@@ -62,34 +83,68 @@ void BandAnalyser::reset() noexcept
 
 void BandAnalyser::processSample (double x) noexcept
 {
-    double p[kNumGridBands];
+    processSamples (&x, 1);
+}
 
-    for (int j = 0; j < kNumGridBands; ++j)
+void BandAnalyser::processSamples (const double* x, int n) noexcept
+{
+    jassert (n <= samplesLeftInFrame());
+
+    for (int start = 0; start < n; start += kLaneRunSamples)
     {
-        const double y = sections[j].process (x);
-        p[j] = y * y;
-        energy[j] += p[j];
+        const int run = std::min (kLaneRunSamples, n - start);
+        alignas (16) double p[kLaneRunSamples][kBandLanes];
+
+        // All bands of a sample side by side; the lanes of one register are independent, so the
+        // sections of a sample overlap in the pipeline.
+        if (useWideLanes)
+        {
+            wide::runBandPasses (lanes.fields(), x + start, run, p[0], energy);
+        }
+        else
+        {
+            for (int i = 0; i < run; ++i)
+            {
+                const auto in = DoubleLanes::expand (x[start + i]);
+
+                for (int r = 0; r < BiquadLanes<kBandLanes>::numRegisters; ++r)
+                {
+                    const auto y = lanes.process (r, in);
+                    const auto power = y * y;
+                    power.copyToRawArray (p[i] + r * kLanes);
+                    (DoubleLanes::fromRawArray (energy + r * kLanes) + power).copyToRawArray (energy + r * kLanes);
+                }
+            }
+        }
+
+        for (int i = 0; i < run; ++i)
+        {
+            const double* q = p[i];
+            const double low = sumOver<2, 7> (q);
+            const double presence = sumOver<13, 17> (q);
+            const double air = sumOver<17, 20> (q);
+            const double body = sumOver<2, 10> (q);
+            const double all = sumOver<0, kNumGridBands - 1> (q);
+            const double s = x[start + i];
+
+            sumSquares += s * s;
+            lowEnv += (low - lowEnv) * slowCoef;
+            presenceEnv += (presence - presenceEnv) * slowCoef;
+            totalEnv += (all - totalEnv) * slowCoef;
+            airEnv += (air - airEnv) * fastCoef;
+            bodyEnv += (body - bodyEnv) * fastCoef;
+        }
     }
 
-    const double low = sumOver (p, 2, 7);
-    const double presence = sumOver (p, 13, 17);
-    const double air = sumOver (p, 17, 20);
-    const double body = sumOver (p, 2, 10);
-    const double all = sumOver (p, 0, kNumGridBands - 1);
-
-    ++frameCount;
+    frameCount += n;
     frameReady = false;
-    sumSquares += x * x;
 
-    lowEnv += (low - lowEnv) * slowCoef;
-    presenceEnv += (presence - presenceEnv) * slowCoef;
-    totalEnv += (all - totalEnv) * slowCoef;
-    airEnv += (air - airEnv) * fastCoef;
-    bodyEnv += (body - bodyEnv) * fastCoef;
+    if (frameCount >= frameLength)
+        endFrame();
+}
 
-    if (frameCount < frameLength)
-        return;
-
+void BandAnalyser::endFrame() noexcept
+{
     const double total = sumOver (energy, 0, kNumGridBands - 1);
     const double lowSplit = sumOver (energy, 0, kLowSplitLast);
     const double highSplit = sumOver (energy, kHighSplitFirst, kNumGridBands - 1);

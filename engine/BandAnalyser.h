@@ -1,17 +1,20 @@
 #pragma once
 
-#include "Biquad.h"
+#include "BiquadLanes.h"
 #include "VoiceProfile.h"
 
 constexpr int kFrameLevelOutput = 21;
 constexpr int kLowGroupOutput = 22;
 constexpr int kPresenceGroupOutput = 23;
 
+constexpr int kBandLanes = lanesFor (kNumGridBands);
+
 // 21 third-octave band-passes with group envelopes, 10 ms frames and a voice gate.
+// The sections hold the designs; they run side by side in `lanes`, which keeps their state.
 struct BandAnalyser
 {
     Biquad sections[kNumGridBands];
-    double energy[kNumGridBands] {};
+    alignas (16) double energy[kBandLanes] {};
     double sumSquares = 0.0;
     int frameLength = 480;
     int frameCount = 0;
@@ -28,7 +31,19 @@ struct BandAnalyser
     bool voiced = false;
     float outputs[24] { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -100.0f, -200.0f, -200.0f };
 
+    BiquadLanes<kBandLanes> lanes;
+    bool useWideLanes = false;
+
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
     void processSample (double x) noexcept;
+
+    // Samples up to and including the one that ends the current frame.
+    int samplesLeftInFrame() const noexcept { return frameLength - frameCount; }
+
+    // n samples, at most samplesLeftInFrame(); frameReady tells whether the last one ended a frame.
+    void processSamples (const double* x, int n) noexcept;
+
+private:
+    void endFrame() noexcept;
 };

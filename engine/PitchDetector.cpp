@@ -1,14 +1,30 @@
 #include "PitchDetector.h"
+#include "BiquadLanes.h"
+#include "WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace
 {
 constexpr double kTargetRate = 11025.0;
 constexpr int kRingMask = kPitchRingSize - 1;
-constexpr int kLagsPerPass = 4;
+constexpr int kLagRegisters = 8;
+constexpr int kLagsPerPass = kLagRegisters * kLanes;
+
+// The window is followed by this many zeros, so that a pass can run every lag of it as far as its
+// first lag goes: a later lag's extra products are zeros, and adding a zero leaves a sum as it was
+// (a sum that starts at +0 is never -0).
+constexpr int kWindowPadding = wide::kLagsPerCall + 1;
+
+// One product per lag into each accumulator, written out so the accumulators stay in registers.
+template <size_t... R>
+inline void accumulateLags (DoubleLanes (&acc)[sizeof... (R)], DoubleLanes a, const double* pairs, std::index_sequence<R...>) noexcept
+{
+    ((acc[R] = acc[R] + a * DoubleLanes::fromRawArray (pairs + R * (size_t) kLanes)), ...);
+}
 } // namespace
 
 void PitchDetector::prepare (double sampleRate)
@@ -37,6 +53,9 @@ void PitchDetector::prepare (double sampleRate)
 
     ring.assign ((size_t) kPitchRingSize, 0.0f);
     frame.assign ((size_t) std::max (windowLength, 1), 0.0f);
+    frameValues.assign ((size_t) (std::max (windowLength, 1) + kWindowPadding), 0.0);
+    frameValuesFromSecond.assign ((size_t) (std::max (windowLength, 1) + kWindowPadding), 0.0);
+    useWideLanes = wideLanesAvailable();
 
     // Positive stretches alternate with negative ones, so there are never more key maxima than lags.
     keyMaxima.clear();
@@ -160,33 +179,53 @@ void PitchDetector::detect() noexcept
         }
     };
 
-    for (int t0 = minLag; t0 <= maxLag; t0 += kLagsPerPass)
+    // The window in double, and again from its second sample on, so that every pair of neighbours
+    // (f[m], f[m + 1]) sits at an aligned place in one of the two.
+    double* fd = frameValues.data();
+    double* fdFromSecond = frameValuesFromSecond.data();
+
+    for (int i = 0; i < W; ++i)
+        fd[i] = (double) f[i];
+
+    for (int i = 0; i + 1 < W; ++i)
+        fdFromSecond[i] = fd[i + 1];
+
+    fdFromSecond[W - 1] = 0.0;
+
+    const int lagsPerPass = useWideLanes ? wide::kLagsPerCall : kLagsPerPass;
+
+    for (int t0 = minLag; t0 <= maxLag; t0 += lagsPerPass)
     {
-        // Several lags per pass give the adder independent chains; each lag still sums in order.
-        const int count = std::min (kLagsPerPass, maxLag - t0 + 1);
-        const int shared = W - (t0 + count - 1);
-        double sums[kLagsPerPass] {};
+        // Neighbouring lags side by side in the lanes; each lag still sums in order of j.
+        const int count = std::min (lagsPerPass, maxLag - t0 + 1);
+        const int terms = W - t0;
+        alignas (16) double sums[wide::kLagsPerCall] {};
 
-        if (count == kLagsPerPass)
+        if (useWideLanes)
         {
-            for (int j = 0; j < shared; ++j)
-            {
-                const double a = (double) f[j];
-
-                for (int q = 0; q < kLagsPerPass; ++q)
-                    sums[q] += a * (double) f[j + t0 + q];
-            }
+            wide::sumLagProducts (fd, t0, terms, sums);
         }
         else
         {
-            for (int j = 0; j < shared; ++j)
-                for (int q = 0; q < count; ++q)
-                    sums[q] += (double) f[j] * (double) f[j + t0 + q];
-        }
+            // Pair (f[j + t0], f[j + t0 + 1]) of an even j starts at atEvenJ + j, of an odd j at atOddJ + j.
+            const bool evenStart = (t0 % 2) == 0;
+            const double* atEvenJ = evenStart ? fd + t0 : fdFromSecond + (t0 - 1);
+            const double* atOddJ = evenStart ? fdFromSecond + (t0 - 1) : fd + t0;
+            DoubleLanes acc[kLagRegisters];
 
-        for (int q = 0; q < count - 1; ++q)
-            for (int j = shared; j < W - (t0 + q); ++j)
-                sums[q] += (double) f[j] * (double) f[j + t0 + q];
+            for (auto& a : acc)
+                a = DoubleLanes::expand (0.0);
+
+            for (int j = 0; j < terms; ++j)
+            {
+                const auto a = DoubleLanes::expand (fd[j]);
+                const double* pairs = ((j & 1) == 0 ? atEvenJ : atOddJ) + j;
+                accumulateLags (acc, a, pairs, std::make_index_sequence<kLagRegisters>());
+            }
+
+            for (int r = 0; r < kLagRegisters; ++r)
+                acc[r].copyToRawArray (sums + r * kLanes);
+        }
 
         for (int q = 0; q < count; ++q)
             visitLag (t0 + q, sums[q]);

@@ -27,6 +27,8 @@ public:
     Biquad lowpassA, lowpassB;
     std::vector<float> ring;
     std::vector<float> frame;
+    std::vector<double> frameValues;
+    std::vector<double> frameValuesFromSecond;
     std::vector<KeyMaximum> keyMaxima;
     int decimation = 4;
     int windowLength = 352;
@@ -37,6 +39,7 @@ public:
     int writeIndex = 0;
     int decimationCounter = 0;
     int hopCounter = 0;
+    bool useWideLanes = false;
 };
 
 constexpr int kPitchRingSize = 2048;

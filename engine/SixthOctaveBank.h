@@ -1,23 +1,27 @@
 #pragma once
 
-#include "Biquad.h"
+#include "BiquadLanes.h"
 
 constexpr int kNumSixthOctaveSections = 26;
 constexpr int kHonkFirstSection = 3;
 constexpr int kHonkLastSection = 10;
 constexpr int kNumHonkSections = kHonkLastSection - kHonkFirstSection + 1;
 
-// Sixth-octave band-passes; sections 3..10 carry the honk measure.
+// Sixth-octave band-passes; sections 3..10 carry the honk measure. Only those run, side by side
+// in `honkLanes`, which keeps their state.
 struct SixthOctaveBank
 {
     Biquad sections[kNumSixthOctaveSections];
     double smoothed[kNumSixthOctaveSections] {};
     double frameSum[kNumSixthOctaveSections] {};
     double smoothCoef = 0.0;
+    BiquadLanes<kNumHonkSections> honkLanes;
+    bool useWideLanes = false;
 
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
     void processSample (double x) noexcept;
+    void processSamples (const double* x, int n) noexcept;
     void clearFrame() noexcept;
 };
 

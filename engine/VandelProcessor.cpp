@@ -3,11 +3,25 @@
 #include "editor/VandelEditor.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
 // A sample runs through static bands, mud, honk, rings, presence, air.
 constexpr int kChainOrder[kChainSections] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 18, 13, 14 };
+
+// Where each section runs in the chain.
+constexpr int chainPosition (int slot) noexcept
+{
+    for (int k = 0; k < kChainSections; ++k)
+        if (kChainOrder[k] == slot)
+            return k;
+
+    return -1;
+}
+constexpr int kChainGroup = 5;
+constexpr int kLastChainGroup = kChainSections % kChainGroup;
+static_assert (kLastChainGroup > 0);
 constexpr double kOutputRampSeconds = 0.05;
 constexpr float kHoldReleaseDbPerSecond = 6.0f;
 constexpr float kMeterScale = 1.4f;
@@ -160,7 +174,24 @@ void VandelProcessor::processVoice (juce::AudioBuffer<float>& buffer) noexcept
     if (n == 0 || nCh == 0)
         return;
 
-    // Hand-over: a restored profile first, then a waiting Relearn; never wait for the lock.
+    takeOverRequests();
+    followTransport();
+    const auto params = readBlockParameters();
+    const float inputPeak = buffer.getMagnitude (0, n);
+
+    BlockExtremes extremes;
+    processSamples (buffer.getWritePointer (0), nCh > 1 ? buffer.getWritePointer (1) : nullptr, n, params, extremes);
+
+    for (int ch = nCh; ch < totalOut && ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, n);
+
+    publishDisplay (n, inputPeak, extremes);
+    refreshSnapshot();
+}
+
+// A restored profile first, then a waiting Relearn; never wait for the lock.
+void VandelProcessor::takeOverRequests() noexcept
+{
     bool takeRelearn = true;
 
     if (profilePending.load())
@@ -188,7 +219,10 @@ void VandelProcessor::processVoice (juce::AudioBuffer<float>& buffer) noexcept
         updateTargetCurve (false);
         lastRingResonance = -1.0f;
     }
+}
 
+void VandelProcessor::followTransport() noexcept
+{
     if (auto* host = getPlayHead())
     {
         if (const auto position = host->getPosition())
@@ -201,7 +235,10 @@ void VandelProcessor::processVoice (juce::AudioBuffer<float>& buffer) noexcept
             wasPlaying = playing;
         }
     }
+}
 
+VandelProcessor::BlockParameters VandelProcessor::readBlockParameters() noexcept
+{
     clarityValue = clarityParam->load();
 
     if (eqDirty)
@@ -213,104 +250,218 @@ void VandelProcessor::processVoice (juce::AudioBuffer<float>& buffer) noexcept
         eqDirty = false;
     }
 
-    const float mud = mudParam->load();
-    const float resonance = resonanceParam->load();
-    const float air = airParam->load();
-    const float presenceClarity = clarityParam->load();
+    BlockParameters params;
+    params.mud = mudParam->load();
+    params.resonance = resonanceParam->load();
+    params.air = airParam->load();
+    params.presenceClarity = clarityParam->load();
 
     if (! activeProfile.ringsSet && voice.voicedSeconds >= (double) kLearnSeconds)
         finaliseRings (false);
 
-    updateRingNotches (resonance, lastRingResonance < 0.0f);
+    updateRingNotches (params.resonance, lastRingResonance < 0.0f);
 
     outputGain.setTargetValue (juce::Decibels::decibelsToGain (outputParam->load()));
+    return params;
+}
 
-    const float inputPeak = buffer.getMagnitude (0, n);
+// The analysers run up to each frame end and control tick, which read their state at that sample;
+// the chain runs between ticks, since a tick's redesign applies from the tick's own sample on.
+void VandelProcessor::processSamples (float* left, float* right, int n, const BlockParameters& params,
+                                      BlockExtremes& extremes) noexcept
+{
+    loadChainLanes();
+    int chainStart = 0;
 
-    float blockMinMud = 0.0f, blockMinHonk = 0.0f, blockMaxAir = 0.0f, blockMaxPresence = 0.0f;
-
-    float* left = buffer.getWritePointer (0);
-    float* right = nCh > 1 ? buffer.getWritePointer (1) : nullptr;
-    const double monoScale = 1.0 / nCh;
-
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
-        double monoSum = (double) left[i];
-
-        if (right != nullptr)
-            monoSum += (double) right[i];
-
-        const double mono = monoSum * monoScale;
-
-        bands.processSample (mono);
-        honkBands.processSample (mono);
-
-        if (! activeProfile.ringsSet)
-            voice.pushSample ((float) mono);
+        const int run = std::min ({ n - i, kControlTickSamples - tickCounter, bands.samplesLeftInFrame() });
+        analyse (left, right, i, run);
+        i += run;
 
         if (bands.frameReady)
-        {
-            if (bands.voiced && activeProfile.learnedSec < kLearnSeconds)
-                learnStep();
+            endOfFrame();
 
-            honkBands.clearFrame();
-        }
+        tickCounter += run;
 
-        if (++tickCounter >= kControlTickSamples)
+        if (tickCounter >= kControlTickSamples)
         {
             tickCounter = 0;
-
-            if (solver.iteration < kSolverIterations && solver.step (sampleRate))
-                scaleEqTargets();
-
-            smoothStaticEq();
-
-            const float amount = juce::jlimit (0.0f, 1.0f, (activeProfile.learnedSec - 2.0f) / 6.0f);
-            updateDynamicBands (mud, resonance, air, presenceClarity, amount);
-
-            blockMinMud = std::min (blockMinMud, dynGainDb[0]);
-            blockMinHonk = std::min (blockMinHonk, dynGainDb[1]);
-            blockMaxAir = std::max (blockMaxAir, dynGainDb[2]);
-            blockMaxPresence = std::max (blockMaxPresence, dynGainDb[3]);
-        }
-
-        const double gain = (double) outputGain.getNextValue();
-
-        if (right != nullptr)
-        {
-            // Both channels section by section, so the two chains overlap in the pipeline.
-            double y0 = (double) left[i];
-            double y1 = (double) right[i];
-
-            for (const int s : kChainOrder)
-            {
-                y0 = chain[0][s].process (y0);
-                y1 = chain[1][s].process (y1);
-            }
-
-            left[i] = (float) (y0 * gain);
-            right[i] = (float) (y1 * gain);
-        }
-        else
-        {
-            double y = (double) left[i];
-
-            for (const int s : kChainOrder)
-                y = chain[0][s].process (y);
-
-            left[i] = (float) (y * gain);
+            runChain (left, right, chainStart, i - 1 - chainStart);
+            chainStart = i - 1;
+            controlTick (params, extremes);
         }
     }
 
-    for (int ch = nCh; ch < totalOut && ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, n);
+    runChain (left, right, chainStart, n - chainStart);
+    storeChainState (right != nullptr ? 2 : 1);
+}
 
+void VandelProcessor::analyse (const float* left, const float* right, int start, int n) noexcept
+{
+    jassert (n <= kControlTickSamples);
+    double mono[kControlTickSamples];
+    const double monoScale = right != nullptr ? 0.5 : 1.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        double monoSum = (double) left[start + i];
+
+        if (right != nullptr)
+            monoSum += (double) right[start + i];
+
+        mono[i] = monoSum * monoScale;
+    }
+
+    bands.processSamples (mono, n);
+    honkBands.processSamples (mono, n);
+
+    if (! activeProfile.ringsSet)
+        for (int i = 0; i < n; ++i)
+            voice.pushSample ((float) mono[i]);
+}
+
+void VandelProcessor::endOfFrame() noexcept
+{
+    if (bands.voiced && activeProfile.learnedSec < kLearnSeconds)
+        learnStep();
+
+    honkBands.clearFrame();
+}
+
+void VandelProcessor::controlTick (const BlockParameters& params, BlockExtremes& extremes) noexcept
+{
+    if (solver.iteration < kSolverIterations && solver.step (sampleRate))
+        scaleEqTargets();
+
+    smoothStaticEq();
+
+    const float amount = juce::jlimit (0.0f, 1.0f, (activeProfile.learnedSec - 2.0f) / 6.0f);
+    updateDynamicBands (params.mud, params.resonance, params.air, params.presenceClarity, amount);
+
+    extremes.mud = std::min (extremes.mud, dynGainDb[0]);
+    extremes.honk = std::min (extremes.honk, dynGainDb[1]);
+    extremes.air = std::max (extremes.air, dynGainDb[2]);
+    extremes.presence = std::max (extremes.presence, dynGainDb[3]);
+}
+
+// Sections of the chain in groups of kChainGroup; within a group each section runs one sample behind
+// the one before it, so the group's sections work at once while each sees its samples in order.
+template <size_t... C>
+void runChainGroup (BiquadLanes<2>* sections, DoubleLanes* v, int n, std::index_sequence<C...>) noexcept
+{
+    constexpr size_t size = sizeof... (C);
+    DoubleLanes z1[size] { DoubleLanes::fromRawArray (sections[C].z1)... };
+    DoubleLanes z2[size] { DoubleLanes::fromRawArray (sections[C].z2)... };
+
+    auto cell = [&] (auto c, int k, auto checked)
+    {
+        constexpr int index = decltype (c)::value;
+        const int i = k - index;
+
+        if constexpr (decltype (checked)::value)
+            if (i < 0 || i >= n)
+                return;
+
+        const auto& s = sections[index];
+        const auto x = v[i];
+        const auto y = DoubleLanes::fromRawArray (s.b0) * x + z1[index];
+        z1[index] = DoubleLanes::fromRawArray (s.b1) * x - DoubleLanes::fromRawArray (s.a1) * y + z2[index];
+        z2[index] = DoubleLanes::fromRawArray (s.b2) * x - DoubleLanes::fromRawArray (s.a2) * y;
+        v[i] = y;
+    };
+
+    // Only the first and last size - 1 steps have sections with no sample to work on.
+    const int end = n + (int) size - 1;
+    const int rampEnd = std::min ((int) size - 1, end);
+    int k = 0;
+
+    for (; k < rampEnd; ++k)
+        (cell (std::integral_constant<int, (int) C>(), k, std::true_type()), ...);
+
+    for (; k < n; ++k)
+        (cell (std::integral_constant<int, (int) C>(), k, std::false_type()), ...);
+
+    for (; k < end; ++k)
+        (cell (std::integral_constant<int, (int) C>(), k, std::true_type()), ...);
+
+    ((z1[C].copyToRawArray (sections[C].z1), z2[C].copyToRawArray (sections[C].z2)), ...);
+}
+
+// Both channels side by side, one per lane; a mono block runs channel 0's copy in both lanes and
+// keeps only the first.
+void VandelProcessor::runChain (float* left, float* right, int start, int n) noexcept
+{
+    jassert (n <= kControlTickSamples);
+    const float* second = right != nullptr ? right : left;
+    DoubleLanes v[kControlTickSamples];
+
+    for (int i = 0; i < n; ++i)
+    {
+        alignas (16) double y[2] = { (double) left[start + i], (double) second[start + i] };
+        v[i] = DoubleLanes::fromRawArray (y);
+    }
+
+    for (int first = 0; first + kChainGroup <= kChainSections; first += kChainGroup)
+        runChainGroup (chainLanes + first, v, n, std::make_index_sequence<kChainGroup>());
+
+    runChainGroup (chainLanes + kChainSections - kLastChainGroup, v, n, std::make_index_sequence<kLastChainGroup>());
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double gain = (double) outputGain.getNextValue();
+        alignas (16) double y[2];
+        (v[i] * gain).copyToRawArray (y);
+        left[start + i] = (float) y[0];
+
+        if (right != nullptr)
+            right[start + i] = (float) y[1];
+    }
+}
+
+void VandelProcessor::loadChainLanes() noexcept
+{
+    for (int k = 0; k < kChainSections; ++k)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            chainLanes[k].setCoefficients (c, chain[c][kChainOrder[k]]);
+            chainLanes[k].setState (c, chain[c][kChainOrder[k]]);
+        }
+    }
+}
+
+void VandelProcessor::storeChainState (int numChannels) noexcept
+{
+    for (int k = 0; k < kChainSections; ++k)
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            chain[c][kChainOrder[k]].z1 = chainLanes[k].z1[c];
+            chain[c][kChainOrder[k]].z2 = chainLanes[k].z2[c];
+        }
+    }
+}
+
+void VandelProcessor::setChainSection (int slot, const BiquadCoeffs& coeffs) noexcept
+{
+    const int k = chainPosition (slot);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        chain[c][slot].setCoefficients (coeffs);
+        chainLanes[k].setCoefficients (c, chain[c][slot]);
+    }
+}
+
+void VandelProcessor::publishDisplay (int n, float inputPeak, const BlockExtremes& extremes) noexcept
+{
     const float blockSeconds = (float) n / (float) sampleRate;
     const float holdMove = kHoldReleaseDbPerSecond * blockSeconds;
-    holdDb[0] = std::min (holdDb[0] + holdMove, blockMinMud);
-    holdDb[1] = std::min (holdDb[1] + holdMove, blockMinHonk);
-    holdDb[2] = std::max (holdDb[2] - holdMove, blockMaxAir);
-    holdDb[3] = std::max (holdDb[3] - holdMove, blockMaxPresence);
+    holdDb[0] = std::min (holdDb[0] + holdMove, extremes.mud);
+    holdDb[1] = std::min (holdDb[1] + holdMove, extremes.honk);
+    holdDb[2] = std::max (holdDb[2] - holdMove, extremes.air);
+    holdDb[3] = std::max (holdDb[3] - holdMove, extremes.presence);
 
     display.mudGainDb.store (dynGainDb[0]);
     display.honkGainDb.store (dynGainDb[1]);
@@ -327,7 +478,10 @@ void VandelProcessor::processVoice (juce::AudioBuffer<float>& buffer) noexcept
     const float tau = target > levelState ? kMeterAttackSeconds : kMeterReleaseSeconds;
     levelState += (1.0f - std::exp (-blockSeconds / tau)) * (target - levelState);
     display.inputLevel.store (levelState);
+}
 
+void VandelProcessor::refreshSnapshot() noexcept
+{
     if (profileLock.tryEnter())
     {
         if (! profilePending.load() && ! relearnRequested.load())

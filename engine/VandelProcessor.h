@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "BandAnalyser.h"
+#include "BiquadLanes.h"
 #include "BypassMixer.h"
 #include "CurveSolver.h"
 #include "DisplayValues.h"
@@ -67,6 +68,9 @@ public:
     void updateDynamicBands (float mud, float resonance, float air, float clarity, float amount) noexcept;
     void updateRingNotches (float resonance, bool force) noexcept;
 
+    // Sets a chain section of both channels; the running copy follows at once.
+    void setChainSection (int slot, const BiquadCoeffs& coeffs) noexcept;
+
     juce::AudioProcessorValueTreeState apvts;
     DisplayValues display;
     BypassMixer mixer;
@@ -80,6 +84,7 @@ public:
     VoiceAnalyser voice;
     float lastRingResonance = -1.0f;
     Biquad chain[2][kChainSections];
+    BiquadLanes<2> chainLanes[kChainSections];
     VoiceProfile activeProfile;
     int activeMudBand = 5;
     int activeHonkBand = 10;
@@ -110,7 +115,35 @@ public:
     std::atomic<float>* outputParam = nullptr;
 
 private:
+    struct BlockParameters
+    {
+        float mud = 0.0f, resonance = 0.0f, air = 0.0f, presenceClarity = 0.0f;
+    };
+
+    // The deepest cuts and highest lifts of the live moves over one block, for the peak holds.
+    struct BlockExtremes
+    {
+        float mud = 0.0f, honk = 0.0f, air = 0.0f, presence = 0.0f;
+    };
+
     void processChunked (juce::AudioBuffer<float>& buffer, float mixTarget) noexcept;
+
+    // The steps of one engine block, in order.
+    void takeOverRequests() noexcept;
+    void followTransport() noexcept;
+    BlockParameters readBlockParameters() noexcept;
+    void processSamples (float* left, float* right, int n, const BlockParameters& params, BlockExtremes& extremes) noexcept;
+    void publishDisplay (int n, float inputPeak, const BlockExtremes& extremes) noexcept;
+    void refreshSnapshot() noexcept;
+
+    // Within processSamples: the analysers over a run that ends at the next frame end or tick,
+    // the learning at a frame end, the control tick, and the chain over the samples between ticks.
+    void analyse (const float* left, const float* right, int start, int n) noexcept;
+    void endOfFrame() noexcept;
+    void controlTick (const BlockParameters& params, BlockExtremes& extremes) noexcept;
+    void runChain (float* left, float* right, int start, int n) noexcept;
+    void loadChainLanes() noexcept;
+    void storeChainState (int numChannels) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandelProcessor)
 };

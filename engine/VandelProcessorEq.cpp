@@ -45,10 +45,7 @@ void VandelProcessor::applyStaticEq (bool force) noexcept
         if (force || ! (std::abs (eqGainDb[i] - eqAppliedDb[i]) < kRedesignDb))
         {
             eqAppliedDb[i] = eqGainDb[i];
-            const auto coeffs = makeEqBandBiquad (i, eqGainDb[i], sampleRate);
-
-            for (auto& channel : chain)
-                channel[i].setCoefficients (coeffs);
+            setChainSection (i, makeEqBandBiquad (i, eqGainDb[i], sampleRate));
         }
     }
 

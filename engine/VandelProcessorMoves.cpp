@@ -40,12 +40,6 @@ void VandelProcessor::updateDynamicBands (float mud, float resonance, float air,
     const float dt = (float) kControlTickSamples / (float) sampleRate;
     const bool gated = amount > 0.0f && bands.voiced;
 
-    auto setSection = [this] (int slot, const BiquadCoeffs& coeffs)
-    {
-        for (auto& channel : chain)
-            channel[slot].setCoefficients (coeffs);
-    };
-
     // Mud: low mids swelling against presence beyond the learned balance.
     {
         float target = 0.0f;
@@ -60,7 +54,7 @@ void VandelProcessor::updateDynamicBands (float mud, float resonance, float air,
         const float tau = gain > target ? 0.015f : 0.15f;
 
         if (smoothDynamicGain (gain, dynAppliedDb[kMudMove], target, tickCoefficient (tau, sampleRate)))
-            setSection (kMudSlot, makeMudDipBiquad (activeMudBand, gain, sampleRate));
+            setChainSection (kMudSlot, makeMudDipBiquad (activeMudBand, gain, sampleRate));
     }
 
     // Honk: the nasal region swelling beyond its learned level, unless one partial dominates it.
@@ -94,7 +88,7 @@ void VandelProcessor::updateDynamicBands (float mud, float resonance, float air,
         const float tau = gain > target ? 0.02f : 0.15f;
 
         if (smoothDynamicGain (gain, dynAppliedDb[kHonkMove], target, tickCoefficient (tau, sampleRate)))
-            setSection (kHonkSlot, makeHonkDipBiquad (activeHonkBand, gain, sampleRate));
+            setChainSection (kHonkSlot, makeHonkDipBiquad (activeHonkBand, gain, sampleRate));
     }
 
     // Presence: a deficit against the learned presence balance, tracked per sung phrase.
@@ -126,7 +120,7 @@ void VandelProcessor::updateDynamicBands (float mud, float resonance, float air,
         const float tau = target > gain ? 0.06f : 0.3f;
 
         if (smoothDynamicGain (gain, dynAppliedDb[kPresenceMove], target, tickCoefficient (tau, sampleRate)))
-            setSection (kPresenceSlot, makePresenceLiftBiquad (gain, sampleRate));
+            setChainSection (kPresenceSlot, makePresenceLiftBiquad (gain, sampleRate));
     }
 
     // Air: lifts a sung line and backs off at once when the top gets brighter than usual.
@@ -143,7 +137,7 @@ void VandelProcessor::updateDynamicBands (float mud, float resonance, float air,
         const float tau = gain > target ? 0.001f : 0.04f;
 
         if (smoothDynamicGain (gain, dynAppliedDb[kAirMove], target, tickCoefficient (tau, sampleRate)))
-            setSection (kAirSlot, makeAirShelfBiquad (gain, sampleRate));
+            setChainSection (kAirSlot, makeAirShelfBiquad (gain, sampleRate));
     }
 }
 
@@ -172,8 +166,7 @@ void VandelProcessor::updateRingNotches (float resonance, bool force) noexcept
             coeffs = makeRingNotchBiquad (ring.freq, cut, sampleRate);
         }
 
-        for (auto& channel : chain)
-            channel[kFirstRingSlot + i].setCoefficients (coeffs);
+        setChainSection (kFirstRingSlot + i, coeffs);
 
         display.ringFreqHz[i].store (inUse ? ring.freq : 0.0f);
         display.ringGainDb[i].store (cut);

@@ -31,6 +31,10 @@ constexpr double kVoicedSupportCap = 8.0;
 constexpr double kVoicedSupportWeight = 0.75;
 constexpr double kMinRingScore = 7.0;
 
+// A little above 2^(1/3): a frequency ratio beyond it, or below its inverse, is surely more than a
+// third of an octave away.
+constexpr double kNeighbourRatioBound = 1.26 * 1.001;
+
 void fillPeriodicHann (std::vector<float>& window, int length)
 {
     window.resize ((size_t) length);
@@ -150,11 +154,14 @@ void VoiceAnalyser::pushSample (float x) noexcept
         historyCounter = 0;
         clarityHistory[(size_t) historyIndex] = pitch.pitchClarity;
         pitchHistory[(size_t) historyIndex] = pitch.f0;
-        historyIndex = (historyIndex + 1) % (int) clarityHistory.size();
+        if (++historyIndex == (int) clarityHistory.size())
+            historyIndex = 0;
     }
 
     inputRing[(size_t) writePos] = x;
-    writePos = (writePos + 1) % fftSize;
+
+    if (++writePos == fftSize)
+        writePos = 0;
 
     if (++unvoicedHopCounter >= fftSize / 8)
     {
@@ -172,17 +179,21 @@ void VoiceAnalyser::pushSample (float x) noexcept
 double VoiceAnalyser::windowFrame (int length, const std::vector<float>& window) noexcept
 {
     const int N = fftSize;
-    const int start = N - length + writePos;
     double sumSquares = 0.0;
+    int index = (N - length + writePos) % N;
 
     for (int i = 0; i < length; ++i)
     {
-        const float s = inputRing[(size_t) ((start + i) % N)];
+        const float s = inputRing[(size_t) index];
         fftBuffer[(size_t) i] = s * window[(size_t) i];
         sumSquares += (double) s * (double) s;
+
+        if (++index == N)
+            index = 0;
     }
 
-    std::fill (fftBuffer.begin() + length, fftBuffer.end(), 0.0f);
+    // The transform reads only its first `length` entries (its size) and writes the rest, so what
+    // stands beyond them from the last frame needs no clearing.
     return 10.0 * std::log10 (sumSquares / length + 1e-20);
 }
 
@@ -333,8 +344,20 @@ void VoiceAnalyser::analyseVoicedFrame() noexcept
         neighbourLevels.clear();
 
         for (int q = 0; q < numPeaks; ++q)
-            if (q != p && std::abs (std::log2 (harmonics[(size_t) q].freqHz / peak.freqHz)) < 1.0 / 3.0)
+        {
+            if (q == p)
+                continue;
+
+            const double ratio = harmonics[(size_t) q].freqHz / peak.freqHz;
+
+            // Far outside a third of an octave the logarithm cannot decide otherwise; only near
+            // the edge is it taken.
+            if (ratio > kNeighbourRatioBound || ratio * kNeighbourRatioBound < 1.0)
+                continue;
+
+            if (std::abs (std::log2 (ratio)) < 1.0 / 3.0)
                 neighbourLevels.push_back (harmonics[(size_t) q].levelDb);
+        }
 
         if (neighbourLevels.size() < 2)
             continue;

@@ -179,14 +179,18 @@ juce::Rectangle<int> VandelEditor::lampRegion() const
     return { (int) lampCentre.x - 35, (int) lampCentre.y - 35, 70, 70 };
 }
 
+std::array<juce::Rectangle<int>, 4> VandelEditor::tickRegions() const
+{
+    return { curve.getBounds(), metersRegion(), statusRegion(), lampRegion() };
+}
+
 // The window cut into the four regions a tick repaints and the disjoint rest.
 juce::RectangleList<int> VandelEditor::layerPieces() const
 {
-    const juce::Rectangle<int> regions[] { curve.getBounds(), metersRegion(), statusRegion(), lampRegion() };
     juce::RectangleList<int> rest (getLocalBounds());
     juce::RectangleList<int> pieces;
 
-    for (const auto& r : regions)
+    for (const auto& r : tickRegions())
     {
         rest.subtract (r);
         pieces.addWithoutMerging (r);

@@ -9,6 +9,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+
 // The plug-in's 920 × 530 window: curve, knobs, meters, learning status and Relearn.
 class VandelEditor : public juce::AudioProcessorEditor,
                      private juce::Timer
@@ -54,10 +56,12 @@ private:
     juce::Rectangle<float> meterColumn (int) const;
     static void paintClippedTo (juce::Graphics&, juce::Rectangle<int> area, const std::function<void()>& draw);
 
-    // The regions a tick repaints besides the whole curve, and the window cut along them.
+    // The regions a tick repaints (the whole curve, the meters, the status and the lamp), and the
+    // window cut along them.
     juce::Rectangle<int> metersRegion() const;
     juce::Rectangle<int> statusRegion() const;
     juce::Rectangle<int> lampRegion() const;
+    std::array<juce::Rectangle<int>, 4> tickRegions() const;
     juce::RectangleList<int> layerPieces() const;
 
     VandelProcessor& processor;

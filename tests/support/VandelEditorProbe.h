@@ -19,10 +19,10 @@ struct VandelEditorProbe
     static juce::RectangleList<int> tickRegions (const VandelEditor& e)
     {
         juce::RectangleList<int> regions;
-        regions.add (e.curve.getBounds());
-        regions.add (e.metersRegion());
-        regions.add (e.statusRegion());
-        regions.add (e.lampRegion());
+
+        for (const auto& r : e.tickRegions())
+            regions.add (r);
+
         return regions;
     }
     static juce::TextButton& relearnButton (VandelEditor& e) { return e.relearnButton; }

@@ -2,6 +2,7 @@
 #include "RealtimeScope.h"
 #include "editor/VandelEditor.h"
 
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -10,15 +11,16 @@ namespace
 // A sample runs through static bands, mud, honk, rings, presence, air.
 constexpr int kChainOrder[kChainSections] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 18, 13, 14 };
 
-// Where each section runs in the chain.
-constexpr int chainPosition (int slot) noexcept
+// Where each section runs in the chain: the inverse of kChainOrder.
+constexpr auto kChainPosition = []
 {
-    for (int k = 0; k < kChainSections; ++k)
-        if (kChainOrder[k] == slot)
-            return k;
+    std::array<int, kChainSections> position {};
 
-    return -1;
-}
+    for (int k = 0; k < kChainSections; ++k)
+        position[(size_t) kChainOrder[k]] = k;
+
+    return position;
+}();
 constexpr int kChainGroup = 5;
 constexpr int kLastChainGroup = kChainSections % kChainGroup;
 static_assert (kLastChainGroup > 0);
@@ -445,7 +447,7 @@ void VandelProcessor::storeChainState (int numChannels) noexcept
 
 void VandelProcessor::setChainSection (int slot, const BiquadCoeffs& coeffs) noexcept
 {
-    const int k = chainPosition (slot);
+    const int k = kChainPosition[(size_t) slot];
 
     for (int c = 0; c < 2; ++c)
     {

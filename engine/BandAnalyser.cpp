@@ -62,7 +62,7 @@ void BandAnalyser::prepare (double sampleRate) noexcept
     peakDecayDb = kPeakDecayDbPerFrame;
     slowCoef = 1.0 - std::exp (-1.0 / (kSlowSeconds * sampleRate));
     fastCoef = 1.0 - std::exp (-1.0 / (kFastSeconds * sampleRate));
-    useWideLanes = wideLanesAvailable();
+    laneWidth = widestLaneWidth();
     reset();
 }
 
@@ -97,7 +97,7 @@ void BandAnalyser::processSamples (const double* x, int n) noexcept
 
         // All bands of a sample side by side; the lanes of one register are independent, so the
         // sections of a sample overlap in the pipeline.
-        if (useWideLanes)
+        if (laneWidth != LaneWidth::two)
         {
             wide::runBandPasses (lanes.fields(), x + start, run, p[0], energy);
         }

@@ -32,7 +32,7 @@ struct BandAnalyser
     float outputs[24] { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -100.0f, -200.0f, -200.0f };
 
     BiquadLanes<kBandLanes> lanes;
-    bool useWideLanes = false;
+    LaneWidth laneWidth = LaneWidth::two;
 
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;

@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "Biquad.h"
+#include "LaneWidth.h"
 #include "WideLanes.h"
 
 // Two doubles in one SSE2 register: the baseline of every x86-64 processor.

@@ -55,7 +55,7 @@ void PitchDetector::prepare (double sampleRate)
     frame.assign ((size_t) std::max (windowLength, 1), 0.0f);
     frameValues.assign ((size_t) (std::max (windowLength, 1) + kWindowPadding), 0.0);
     frameValuesFromSecond.assign ((size_t) (std::max (windowLength, 1) + kWindowPadding), 0.0);
-    useWideLanes = wideLanesAvailable();
+    laneWidth = widestLaneWidth();
 
     // Positive stretches alternate with negative ones, so there are never more key maxima than lags.
     keyMaxima.clear();
@@ -192,7 +192,7 @@ void PitchDetector::detect() noexcept
 
     fdFromSecond[W - 1] = 0.0;
 
-    const int lagsPerPass = useWideLanes ? wide::kLagsPerCall : kLagsPerPass;
+    const int lagsPerPass = laneWidth != LaneWidth::two ? wide::kLagsPerCall : kLagsPerPass;
 
     for (int t0 = minLag; t0 <= maxLag; t0 += lagsPerPass)
     {
@@ -201,7 +201,7 @@ void PitchDetector::detect() noexcept
         const int terms = W - t0;
         alignas (16) double sums[wide::kLagsPerCall] {};
 
-        if (useWideLanes)
+        if (laneWidth != LaneWidth::two)
         {
             wide::sumLagProducts (fd, t0, terms, sums);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "LaneWidth.h"
 
 #include <vector>
 
@@ -39,7 +40,7 @@ public:
     int writeIndex = 0;
     int decimationCounter = 0;
     int hopCounter = 0;
-    bool useWideLanes = false;
+    LaneWidth laneWidth = LaneWidth::two;
 };
 
 constexpr int kPitchRingSize = 2048;

@@ -20,7 +20,7 @@ void SixthOctaveBank::prepare (double sampleRate) noexcept
         honkLanes.setCoefficients (k, sections[kHonkFirstSection + k]);
 
     smoothCoef = 1.0 - std::exp (-1.0 / (kSmoothSeconds * sampleRate));
-    useWideLanes = wideLanesAvailable();
+    laneWidth = widestLaneWidth();
     reset();
 }
 
@@ -43,7 +43,7 @@ void SixthOctaveBank::processSample (double x) noexcept
 void SixthOctaveBank::processSamples (const double* x, int n) noexcept
 {
     // Only the honk region is ever read, so the other sections are designed but not run.
-    if (useWideLanes)
+    if (laneWidth != LaneWidth::two)
     {
         wide::runSmoothedBandPasses (honkLanes.fields(), x, n, smoothCoef, smoothed + kHonkFirstSection,
                                      frameSum + kHonkFirstSection);

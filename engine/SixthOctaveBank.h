@@ -16,7 +16,7 @@ struct SixthOctaveBank
     double frameSum[kNumSixthOctaveSections] {};
     double smoothCoef = 0.0;
     BiquadLanes<kNumHonkSections> honkLanes;
-    bool useWideLanes = false;
+    LaneWidth laneWidth = LaneWidth::two;
 
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Kernels on four doubles per register (AVX), compiled on their own with AVX enabled and called
-// only where the processor has it (`wideLanesAvailable`, asked outside the audio thread). Each lane
+// only where the processor has it (`widestLaneWidth`, asked outside the audio thread). Each lane
 // does the same operations in the same order as the two-lane code; nothing here may be inlined
 // into code that runs without AVX, so this header declares plain functions only.
 namespace wide
@@ -34,4 +34,3 @@ void sumLagProducts (const double* f, int firstLag, int terms, double* sums) noe
 constexpr int kLagsPerCall = 32;
 } // namespace wide
 
-bool wideLanesAvailable();

@@ -1,5 +1,5 @@
-// The analysers run on two lanes per register everywhere and on four where the processor has AVX:
-// both must give the very same output and learned voice.
+// The kernels run on two lanes per register everywhere, on four where the processor has AVX and on
+// eight where it has AVX-512: every width must give the very same output and learned voice.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ struct Rendered
     double voicedSeconds = 0.0;
 };
 
-Rendered render (bool wide, double rate)
+Rendered render (LaneWidth width, double rate)
 {
     auto settings = vandel::test::neutralVoice (rate, 12.0);
     settings.breathDbfs = -50.0;
@@ -30,9 +30,9 @@ Rendered render (bool wide, double rate)
 
     VandelProcessor processor;
     processor.prepareToPlay (rate, 512);
-    processor.bands.useWideLanes = wide;
-    processor.honkBands.useWideLanes = wide;
-    processor.voice.pitch.useWideLanes = wide;
+    processor.bands.laneWidth = width;
+    processor.honkBands.laneWidth = width;
+    processor.voice.pitch.laneWidth = width;
     juce::MidiBuffer midi;
 
     for (int start = 0; start < r.audio.getNumSamples(); start += 512)
@@ -50,35 +50,45 @@ Rendered render (bool wide, double rate)
 }
 } // namespace
 
-TEST (LaneWidth, TwoAndFourLanesGiveIdenticalOutput)
+TEST (LaneWidth, EveryWidthGivesIdenticalOutput)
 {
-    if (! wideLanesAvailable())
-        GTEST_SKIP() << "no AVX on this processor";
+    std::vector<LaneWidth> wider;
+
+    for (const auto width : { LaneWidth::four, LaneWidth::eight })
+        if (width <= widestLaneWidth())
+            wider.push_back (width);
+
+    if (wider.empty())
+        GTEST_SKIP() << "this processor runs two lanes only";
 
     for (const double rate : { 44100.0, 96000.0 })
     {
-        SCOPED_TRACE (rate);
-        const auto narrow = render (false, rate);
-        const auto wide = render (true, rate);
-        const auto n = (size_t) narrow.audio.getNumSamples();
+        const auto narrow = render (LaneWidth::two, rate);
 
-        for (int ch = 0; ch < 2; ++ch)
-            EXPECT_EQ (std::memcmp (narrow.audio.getReadPointer (ch), wide.audio.getReadPointer (ch), n * sizeof (float)), 0);
+        for (const auto width : wider)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << (int) width << " lanes");
+            const auto wide = render (width, rate);
+            const auto n = (size_t) narrow.audio.getNumSamples();
 
-        // The learned voice, and the ring evidence that the pitch track decides on.
-        const auto& a = narrow.profile;
-        const auto& b = wide.profile;
-        EXPECT_EQ (std::memcmp (a.tone, b.tone, sizeof (a.tone)), 0);
-        EXPECT_EQ (a.lvp, b.lvp);
-        EXPECT_EQ (a.honk, b.honk);
-        EXPECT_EQ (a.bright, b.bright);
-        EXPECT_EQ (a.pvc, b.pvc);
-        EXPECT_EQ (a.learnedSec, b.learnedSec);
-        EXPECT_EQ (a.honkSec, b.honkSec);
-        EXPECT_GT (a.learnedSec, 1.0f);
-        EXPECT_EQ (narrow.voicedSeconds, wide.voicedSeconds);
-        EXPECT_GT (narrow.voicedSeconds, 1.0);
-        EXPECT_EQ (narrow.unvoicedSum, wide.unvoicedSum);
-        EXPECT_EQ (narrow.excessSum, wide.excessSum);
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (std::memcmp (narrow.audio.getReadPointer (ch), wide.audio.getReadPointer (ch), n * sizeof (float)), 0);
+
+            // The learned voice, and the ring evidence that the pitch track decides on.
+            const auto& a = narrow.profile;
+            const auto& b = wide.profile;
+            EXPECT_EQ (std::memcmp (a.tone, b.tone, sizeof (a.tone)), 0);
+            EXPECT_EQ (a.lvp, b.lvp);
+            EXPECT_EQ (a.honk, b.honk);
+            EXPECT_EQ (a.bright, b.bright);
+            EXPECT_EQ (a.pvc, b.pvc);
+            EXPECT_EQ (a.learnedSec, b.learnedSec);
+            EXPECT_EQ (a.honkSec, b.honkSec);
+            EXPECT_GT (a.learnedSec, 1.0f);
+            EXPECT_EQ (narrow.voicedSeconds, wide.voicedSeconds);
+            EXPECT_GT (narrow.voicedSeconds, 1.0);
+            EXPECT_EQ (narrow.unvoicedSum, wide.unvoicedSum);
+            EXPECT_EQ (narrow.excessSum, wide.excessSum);
+        }
     }
 }

@@ -32,3 +32,13 @@ float tickCoefficient (float tau, double sampleRate) noexcept
 {
     return 1.0f - std::exp (-kTickSamples / ((float) sampleRate * tau));
 }
+
+MoveCoefficients makeMoveCoefficients (double sampleRate) noexcept
+{
+    auto c = [sampleRate] (float tau) { return tickCoefficient (tau, sampleRate); };
+    return { c (0.015f), c (0.15f),
+             c (0.02f), c (0.15f),
+             c (0.08f), c (0.25f), c (0.3f),
+             c (0.06f), c (0.3f),
+             c (0.001f), c (0.04f) };
+}

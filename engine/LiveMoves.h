@@ -8,3 +8,16 @@ bool smoothDynamicGain (float& gainDb, float& appliedDb, float target, float coe
 
 // One-pole coefficient of a time constant of tau seconds at one step per control tick.
 float tickCoefficient (float tau, double sampleRate) noexcept;
+
+// The live moves' one-pole coefficients at one rate, worked out once in prepare rather than at
+// every tick (the same values tickCoefficient gives).
+struct MoveCoefficients
+{
+    float mudDown, mudUp;
+    float honkDown, honkUp;
+    float phraseStart, phrase, silence;
+    float presenceUp, presenceDown;
+    float airDown, airUp;
+};
+
+MoveCoefficients makeMoveCoefficients (double sampleRate) noexcept;

@@ -125,6 +125,7 @@ void VandelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
 {
     mixer.prepare (newSampleRate, maximumExpectedSamplesPerBlock);
     sampleRate = newSampleRate;
+    moveCoefficients = makeMoveCoefficients (newSampleRate);
     display.sampleRate.store (newSampleRate);
     bands.prepare (newSampleRate);
     honkBands.prepare (newSampleRate);

@@ -7,6 +7,7 @@
 #include "BypassMixer.h"
 #include "CurveSolver.h"
 #include "DisplayValues.h"
+#include "LiveMoves.h"
 #include "SixthOctaveBank.h"
 #include "VoiceAnalyser.h"
 #include "VoiceProfile.h"
@@ -79,6 +80,7 @@ public:
     float clarityValue = 0.8f;
     float eqSmoothCoef = 0.01f;
     double sampleRate = 48000.0;
+    MoveCoefficients moveCoefficients = makeMoveCoefficients (48000.0);
     BandAnalyser bands;
     SixthOctaveBank honkBands;
     VoiceAnalyser voice;

@@ -49,6 +49,8 @@ void VandelProcessor::applyStaticEq (bool force) noexcept
         }
     }
 
+    // Each value is read on its own, so no store needs ordering against another; a seq_cst store
+    // would be a full barrier at every control tick.
     for (int i = 0; i < kNumEqBands; ++i)
-        display.staticGainDb[i].store (eqGainDb[i]);
+        display.staticGainDb[i].store (eqGainDb[i], std::memory_order_relaxed);
 }

@@ -51,9 +51,9 @@ void VandelProcessor::updateDynamicBands (float mud, float resonance, float air,
         }
 
         float& gain = dynGainDb[kMudMove];
-        const float tau = gain > target ? 0.015f : 0.15f;
+        const float coef = gain > target ? moveCoefficients.mudDown : moveCoefficients.mudUp;
 
-        if (smoothDynamicGain (gain, dynAppliedDb[kMudMove], target, tickCoefficient (tau, sampleRate)))
+        if (smoothDynamicGain (gain, dynAppliedDb[kMudMove], target, coef))
             setChainSection (kMudSlot, makeMudDipBiquad (activeMudBand, gain, sampleRate));
     }
 
@@ -85,9 +85,9 @@ void VandelProcessor::updateDynamicBands (float mud, float resonance, float air,
         }
 
         float& gain = dynGainDb[kHonkMove];
-        const float tau = gain > target ? 0.02f : 0.15f;
+        const float coef = gain > target ? moveCoefficients.honkDown : moveCoefficients.honkUp;
 
-        if (smoothDynamicGain (gain, dynAppliedDb[kHonkMove], target, tickCoefficient (tau, sampleRate)))
+        if (smoothDynamicGain (gain, dynAppliedDb[kHonkMove], target, coef))
             setChainSection (kHonkSlot, makeHonkDipBiquad (activeHonkBand, gain, sampleRate));
     }
 
@@ -100,16 +100,16 @@ void VandelProcessor::updateDynamicBands (float mud, float resonance, float air,
 
             silenceSeconds = 0.0f;
             phraseSeconds += dt;
-            const float tau = phraseSeconds < kPhraseStartSeconds ? 0.08f : 0.25f;
+            const float coef = phraseSeconds < kPhraseStartSeconds ? moveCoefficients.phraseStart : moveCoefficients.phrase;
             const float deficit = profile.pvc - ratioDb (bands.presenceEnv, bands.totalEnv);
-            presenceTracker += (deficit - presenceTracker) * tickCoefficient (tau, sampleRate);
+            presenceTracker += (deficit - presenceTracker) * coef;
         }
         else
         {
             silenceSeconds += dt;
 
             if (silenceSeconds > kPhraseGapSeconds)
-                presenceTracker += (0.0f - presenceTracker) * tickCoefficient (0.3f, sampleRate);
+                presenceTracker += (0.0f - presenceTracker) * moveCoefficients.silence;
         }
 
         const float target = amount > 0.0f
@@ -117,9 +117,9 @@ void VandelProcessor::updateDynamicBands (float mud, float resonance, float air,
                                : 0.0f;
 
         float& gain = dynGainDb[kPresenceMove];
-        const float tau = target > gain ? 0.06f : 0.3f;
+        const float coef = target > gain ? moveCoefficients.presenceUp : moveCoefficients.presenceDown;
 
-        if (smoothDynamicGain (gain, dynAppliedDb[kPresenceMove], target, tickCoefficient (tau, sampleRate)))
+        if (smoothDynamicGain (gain, dynAppliedDb[kPresenceMove], target, coef))
             setChainSection (kPresenceSlot, makePresenceLiftBiquad (gain, sampleRate));
     }
 
@@ -134,9 +134,9 @@ void VandelProcessor::updateDynamicBands (float mud, float resonance, float air,
         }
 
         float& gain = dynGainDb[kAirMove];
-        const float tau = gain > target ? 0.001f : 0.04f;
+        const float coef = gain > target ? moveCoefficients.airDown : moveCoefficients.airUp;
 
-        if (smoothDynamicGain (gain, dynAppliedDb[kAirMove], target, tickCoefficient (tau, sampleRate)))
+        if (smoothDynamicGain (gain, dynAppliedDb[kAirMove], target, coef))
             setChainSection (kAirSlot, makeAirShelfBiquad (gain, sampleRate));
     }
 }

@@ -9,6 +9,9 @@ namespace
 constexpr float kSettleDb = 0.02f;
 constexpr float kRedesignDb = 0.05f;
 constexpr float kTickSamples = 16.0f;
+
+// Levels here stay within a few hundred dB, where float rounds to 0.0001 dB or finer.
+constexpr double kBoundMarginDb = 0.02;
 } // namespace
 
 bool smoothDynamicGain (float& gainDb, float& appliedDb, float target, float coef) noexcept
@@ -41,4 +44,16 @@ MoveCoefficients makeMoveCoefficients (double sampleRate) noexcept
              c (0.08f), c (0.25f), c (0.3f),
              c (0.06f), c (0.3f),
              c (0.001f), c (0.04f) };
+}
+
+bool LevelBound::surelyBelow (double num, double den, float limitDb) noexcept
+{
+    if (! juce::exactlyEqual (limitDb, boundDb))
+    {
+        boundDb = limitDb;
+        boundRatio = std::pow (10.0, ((double) limitDb - kBoundMarginDb) / 10.0);
+    }
+
+    // A NaN anywhere fails the comparison, and the level is then worked out in full.
+    return num < den * boundRatio;
 }

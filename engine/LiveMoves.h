@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 // An applied gain far from any real one: the live section is redesigned at the next tick.
 constexpr float kForceRedesignDb = 1000.0f;
 
@@ -21,3 +23,16 @@ struct MoveCoefficients
 };
 
 MoveCoefficients makeMoveCoefficients (double sampleRate) noexcept;
+
+// Tells, without a logarithm, when 10 log10 (num / den) is surely below a limit: so far below that
+// the level worked out in full, with every rounding to float on the way, would be below it too.
+// The limit's power ratio is worked out again only when the limit changes.
+class LevelBound
+{
+public:
+    bool surelyBelow (double num, double den, float limitDb) noexcept;
+
+private:
+    float boundDb = std::numeric_limits<float>::quiet_NaN();
+    double boundRatio = 0.0;
+};

@@ -68,6 +68,7 @@ public:
     // Live moves and ring notches
     void updateDynamicBands (float mud, float resonance, float air, float clarity, float amount) noexcept;
     void updateRingNotches (float resonance, bool force) noexcept;
+    bool honkSurelyBelowLimit() noexcept;
 
     // Sets a chain section of both channels; the running copy follows at once.
     void setChainSection (int slot, const BiquadCoeffs& coeffs) noexcept;
@@ -81,6 +82,7 @@ public:
     float eqSmoothCoef = 0.01f;
     double sampleRate = 48000.0;
     MoveCoefficients moveCoefficients = makeMoveCoefficients (48000.0);
+    LevelBound mudBound, honkBound, airBound;
     BandAnalyser bands;
     SixthOctaveBank honkBands;
     VoiceAnalyser voice;

@@ -34,6 +34,22 @@ float levelDb (double power) noexcept { return (float) (10.0 * std::log10 (power
 float ratioDb (double num, double den) noexcept { return (float) (10.0 * std::log10 ((num + 1e-20) / (den + 1e-20))); }
 } // namespace
 
+// The honk region's power sum against the mean of the low and presence levels: with its sum surely
+// below the learned level the dip is nothing, peaky or not (a target of +0 or -0, and the sign of a
+// zero never reaches the gain), so the nine logarithms and eight powers are not needed. In squares,
+// so that the mean of two levels needs no root.
+bool VandelProcessor::honkSurelyBelowLimit() noexcept
+{
+    double sum = 0.0;
+
+    for (int k = 0; k < kNumHonkSections; ++k)
+        sum += honkBands.smoothed[kHonkFirstSection + k] + 1e-20;
+
+    sum += 1e-20;
+    const double meanPower = (bands.lowEnv + 1e-20) * (bands.presenceEnv + 1e-20);
+    return honkBound.surelyBelow (sum * sum, meanPower, 2.0f * (activeProfile.honk + 2.0f));
+}
+
 void VandelProcessor::updateDynamicBands (float mud, float resonance, float air, float clarity, float amount) noexcept
 {
     const auto& profile = activeProfile;
@@ -46,7 +62,10 @@ void VandelProcessor::updateDynamicBands (float mud, float resonance, float air,
 
         if (gated)
         {
-            const float excess = ratioDb (bands.lowEnv, bands.presenceEnv) - profile.lvp - 2.0f;
+            // Below the limit the dip is nothing, however far below.
+            const float excess = mudBound.surelyBelow (bands.lowEnv + 1e-20, bands.presenceEnv + 1e-20, profile.lvp + 2.0f)
+                                   ? -1.0f
+                                   : ratioDb (bands.lowEnv, bands.presenceEnv) - profile.lvp - 2.0f;
             target = -std::min (0.5f * std::max (excess, 0.0f), kMaxDipDb) * mud * amount;
         }
 
@@ -61,7 +80,7 @@ void VandelProcessor::updateDynamicBands (float mud, float resonance, float air,
     {
         float target = 0.0f;
 
-        if (gated && profile.honkSec > kMinHonkSeconds)
+        if (gated && profile.honkSec > kMinHonkSeconds && ! honkSurelyBelowLimit())
         {
             const float lowLevel = levelDb (bands.lowEnv);
             const float presenceLevel = levelDb (bands.presenceEnv);
@@ -129,7 +148,9 @@ void VandelProcessor::updateDynamicBands (float mud, float resonance, float air,
 
         if (gated)
         {
-            const float r = (ratioDb (bands.airEnv, bands.bodyEnv) - profile.bright - 3.0f) / 9.0f;
+            const float r = airBound.surelyBelow (bands.airEnv + 1e-20, bands.bodyEnv + 1e-20, profile.bright + 3.0f)
+                              ? -1.0f
+                              : (ratioDb (bands.airEnv, bands.bodyEnv) - profile.bright - 3.0f) / 9.0f;
             target = air * kMaxAirDb * amount * (1.0f - std::clamp (r, 0.0f, 1.0f));
         }
 

@@ -35,6 +35,39 @@ TEST (TickCoefficient, IsTheOnePoleOfSixteenSamples)
             EXPECT_NEAR (tickCoefficient (tau, rate), 1.0 - std::exp (-16.0 / (rate * tau)), 1e-6) << rate << " " << tau;
 }
 
+// The shortcut may only ever say "below" where the level worked out in full, in float as the moves
+// do it, is below: swept densely across each limit, at levels from silence to far too loud.
+TEST (LevelBound, SaysBelowOnlyWhereTheFullLevelIsBelow)
+{
+    juce::Random random (7);
+
+    for (const float limitDb : { -150.0f, -40.0f, -2.5f, 0.0f, 3.0f, 17.25f, 120.0f, 700.0f })
+    {
+        LevelBound bound;
+        int missed = 0;
+
+        for (int i = 0; i < 20000; ++i)
+        {
+            const double offsetDb = (i % 2 == 0 ? 0.1 : 40.0) * (2.0 * random.nextDouble() - 1.0);
+            const double den = std::pow (10.0, 24.0 * random.nextDouble() - 16.0);
+            const double num = den * std::pow (10.0, ((double) limitDb + offsetDb) / 10.0);
+            const float fullDb = (float) (10.0 * std::log10 (num / den)) - limitDb;
+
+            if (bound.surelyBelow (num, den, limitDb))
+                EXPECT_LT (fullDb, 0.0f) << limitDb << " " << offsetDb;
+            else if (offsetDb < -0.03)
+                ++missed; // well below, yet not said: the shortcut would save nothing
+        }
+
+        EXPECT_EQ (missed, 0) << limitDb;
+    }
+
+    LevelBound bound;
+    EXPECT_FALSE (bound.surelyBelow (std::numeric_limits<double>::quiet_NaN(), 1.0, 0.0f));
+    EXPECT_FALSE (bound.surelyBelow (1.0, 1.0, std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_FALSE (bound.surelyBelow (std::numeric_limits<double>::infinity(), 1.0, 0.0f));
+}
+
 //==============================================================================
 namespace
 {
@@ -157,6 +190,44 @@ TEST_F (LiveMoves, HonkDipNeedsASecondOfHonkAndNoDominantPartial)
         EXPECT_NEAR (p.dynGainDb[honkMove], c.expected, 1e-3f) << c.honkSec << " " << c.peakDb;
         EXPECT_GE (extreme, -3.6f);
     }
+}
+
+// The honk measure's shortcut against the measure worked out in full, around the learned level.
+TEST_F (LiveMoves, HonkShortcutOnlyWhereTheFullExcessIsNegative)
+{
+    juce::Random random (11);
+    auto level = [] (double power) { return (float) (10.0 * std::log10 (power + 1e-20)); };
+    int said = 0;
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        p.bands.lowEnv = std::pow (10.0, -8.0 * random.nextDouble());
+        p.bands.presenceEnv = std::pow (10.0, -8.0 * random.nextDouble());
+        float levels[kNumHonkSections];
+
+        for (int k = 0; k < kNumHonkSections; ++k)
+        {
+            p.honkBands.smoothed[kHonkFirstSection + k] = std::pow (10.0, -8.0 * random.nextDouble());
+            levels[k] = level (p.honkBands.smoothed[kHonkFirstSection + k]);
+        }
+
+        const float mean = (level (p.bands.lowEnv) + level (p.bands.presenceEnv)) / 2.0f;
+        const float sumDb = powerSumDb (levels, 0, kNumHonkSections - 1);
+        p.activeProfile.honk = sumDb - mean - 2.0f + (float) (0.2 * random.nextDouble() - 0.1);
+        const float excess = sumDb - mean - p.activeProfile.honk - 2.0f;
+
+        if (p.honkSurelyBelowLimit())
+        {
+            ++said;
+            EXPECT_LT (excess, 0.0f) << i;
+        }
+        else
+        {
+            EXPECT_GT (excess, -0.02f) << i;
+        }
+    }
+
+    EXPECT_GT (said, 5000);
 }
 
 TEST_F (LiveMoves, PresenceLiftFollowsTheTrackedDeficit)

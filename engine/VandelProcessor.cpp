@@ -1,5 +1,6 @@
 #include "VandelProcessor.h"
 #include "RealtimeScope.h"
+#include "WidestChain.h"
 #include "editor/VandelEditor.h"
 
 #include <array>
@@ -129,6 +130,7 @@ void VandelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
     bands.prepare (newSampleRate);
     honkBands.prepare (newSampleRate);
     voice.prepare (newSampleRate);
+    laneWidth = widestLaneWidth();
     lastRingResonance = -1.0f;
     outputGain.reset (newSampleRate, kOutputRampSeconds);
     outputGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (outputParam->load()));
@@ -350,11 +352,12 @@ void VandelProcessor::controlTick (const BlockParameters& params, BlockExtremes&
 // Sections of the chain in groups of kChainGroup; within a group each section runs one sample behind
 // the one before it, so the group's sections work at once while each sees its samples in order.
 template <size_t... C>
-void runChainGroup (BiquadLanes<2>* sections, DoubleLanes* v, int n, std::index_sequence<C...>) noexcept
+void runChainGroup (const wide::SectionFields& sections, int first, DoubleLanes* v, int n, std::index_sequence<C...>) noexcept
 {
     constexpr size_t size = sizeof... (C);
-    DoubleLanes z1[size] { DoubleLanes::fromRawArray (sections[C].z1)... };
-    DoubleLanes z2[size] { DoubleLanes::fromRawArray (sections[C].z2)... };
+    const int o = kLanes * first;
+    DoubleLanes z1[size] { DoubleLanes::fromRawArray (sections.z1 + o + kLanes * (int) C)... };
+    DoubleLanes z2[size] { DoubleLanes::fromRawArray (sections.z2 + o + kLanes * (int) C)... };
 
     auto cell = [&] (auto c, int k, auto checked)
     {
@@ -365,11 +368,11 @@ void runChainGroup (BiquadLanes<2>* sections, DoubleLanes* v, int n, std::index_
             if (i < 0 || i >= n)
                 return;
 
-        const auto& s = sections[index];
+        const int lane = o + kLanes * index;
         const auto x = v[i];
-        const auto y = DoubleLanes::fromRawArray (s.b0) * x + z1[index];
-        z1[index] = DoubleLanes::fromRawArray (s.b1) * x - DoubleLanes::fromRawArray (s.a1) * y + z2[index];
-        z2[index] = DoubleLanes::fromRawArray (s.b2) * x - DoubleLanes::fromRawArray (s.a2) * y;
+        const auto y = DoubleLanes::fromRawArray (sections.b0 + lane) * x + z1[index];
+        z1[index] = DoubleLanes::fromRawArray (sections.b1 + lane) * x - DoubleLanes::fromRawArray (sections.a1 + lane) * y + z2[index];
+        z2[index] = DoubleLanes::fromRawArray (sections.b2 + lane) * x - DoubleLanes::fromRawArray (sections.a2 + lane) * y;
         v[i] = y;
     };
 
@@ -387,7 +390,7 @@ void runChainGroup (BiquadLanes<2>* sections, DoubleLanes* v, int n, std::index_
     for (; k < end; ++k)
         (cell (std::integral_constant<int, (int) C>(), k, std::true_type()), ...);
 
-    ((z1[C].copyToRawArray (sections[C].z1), z2[C].copyToRawArray (sections[C].z2)), ...);
+    ((z1[C].copyToRawArray (sections.z1 + o + kLanes * (int) C), z2[C].copyToRawArray (sections.z2 + o + kLanes * (int) C)), ...);
 }
 
 // Both channels side by side, one per lane; a mono block runs channel 0's copy in both lanes and
@@ -395,29 +398,53 @@ void runChainGroup (BiquadLanes<2>* sections, DoubleLanes* v, int n, std::index_
 void VandelProcessor::runChain (float* left, float* right, int start, int n) noexcept
 {
     jassert (n <= kControlTickSamples);
-    const float* second = right != nullptr ? right : left;
+
+    if (n <= 0)
+        return;
+
+    double gains[kControlTickSamples];
+
+    for (int i = 0; i < n; ++i)
+        gains[i] = (double) outputGain.getNextValue();
+
+    float* l = left + start;
+    float* r = right != nullptr ? right + start : nullptr;
+    const auto sections = chainLanes.fields();
+
+    if (laneWidth == LaneWidth::eight)
+    {
+        widest::runChain (sections, l, r, gains, n);
+        return;
+    }
+
+    if (laneWidth == LaneWidth::four)
+    {
+        wide::runChain (sections, l, r, gains, n);
+        return;
+    }
+
+    const float* second = r != nullptr ? r : l;
     DoubleLanes v[kControlTickSamples];
 
     for (int i = 0; i < n; ++i)
     {
-        alignas (16) double y[2] = { (double) left[start + i], (double) second[start + i] };
+        alignas (16) double y[2] = { (double) l[i], (double) second[i] };
         v[i] = DoubleLanes::fromRawArray (y);
     }
 
     for (int first = 0; first + kChainGroup <= kChainSections; first += kChainGroup)
-        runChainGroup (chainLanes + first, v, n, std::make_index_sequence<kChainGroup>());
+        runChainGroup (sections, first, v, n, std::make_index_sequence<kChainGroup>());
 
-    runChainGroup (chainLanes + kChainSections - kLastChainGroup, v, n, std::make_index_sequence<kLastChainGroup>());
+    runChainGroup (sections, kChainSections - kLastChainGroup, v, n, std::make_index_sequence<kLastChainGroup>());
 
     for (int i = 0; i < n; ++i)
     {
-        const double gain = (double) outputGain.getNextValue();
         alignas (16) double y[2];
-        (v[i] * gain).copyToRawArray (y);
-        left[start + i] = (float) y[0];
+        (v[i] * gains[i]).copyToRawArray (y);
+        l[i] = (float) y[0];
 
-        if (right != nullptr)
-            right[start + i] = (float) y[1];
+        if (r != nullptr)
+            r[i] = (float) y[1];
     }
 }
 
@@ -427,8 +454,8 @@ void VandelProcessor::loadChainLanes() noexcept
     {
         for (int c = 0; c < 2; ++c)
         {
-            chainLanes[k].setCoefficients (c, chain[c][kChainOrder[k]]);
-            chainLanes[k].setState (c, chain[c][kChainOrder[k]]);
+            chainLanes.setCoefficients (kLanes * k + c, chain[c][kChainOrder[k]]);
+            chainLanes.setState (kLanes * k + c, chain[c][kChainOrder[k]]);
         }
     }
 }
@@ -439,8 +466,8 @@ void VandelProcessor::storeChainState (int numChannels) noexcept
     {
         for (int c = 0; c < numChannels; ++c)
         {
-            chain[c][kChainOrder[k]].z1 = chainLanes[k].z1[c];
-            chain[c][kChainOrder[k]].z2 = chainLanes[k].z2[c];
+            chain[c][kChainOrder[k]].z1 = chainLanes.z1[kLanes * k + c];
+            chain[c][kChainOrder[k]].z2 = chainLanes.z2[kLanes * k + c];
         }
     }
 }
@@ -452,7 +479,7 @@ void VandelProcessor::setChainSection (int slot, const BiquadCoeffs& coeffs) noe
     for (int c = 0; c < 2; ++c)
     {
         chain[c][slot].setCoefficients (coeffs);
-        chainLanes[k].setCoefficients (c, chain[c][slot]);
+        chainLanes.setCoefficients (kLanes * k + c, chain[c][slot]);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "SixthOctaveBank.h"
 #include "VoiceAnalyser.h"
 #include "VoiceProfile.h"
+#include "WideChain.h"
 
 #include <atomic>
 
@@ -17,6 +18,7 @@ constexpr int kControlTickSamples = 16;
 constexpr float kLearnSeconds = 30.0f;
 constexpr float kEarlyFinishSeconds = 10.0f;
 constexpr int kChainSections = 19;
+static_assert (kChainSections == wide::kChainSlots - 1);
 constexpr int kNumLiveMoves = 4;
 
 class VandelProcessor : public juce::AudioProcessor
@@ -84,7 +86,9 @@ public:
     VoiceAnalyser voice;
     float lastRingResonance = -1.0f;
     Biquad chain[2][kChainSections];
-    BiquadLanes<2> chainLanes[kChainSections];
+    // In running order, lane 2k + c for section k of channel c; synced with chain once a block.
+    alignas (64) BiquadLanes<wide::kChainLanes> chainLanes;
+    LaneWidth laneWidth = LaneWidth::two;
     VoiceProfile activeProfile;
     int activeMudBand = 5;
     int activeHonkBand = 10;

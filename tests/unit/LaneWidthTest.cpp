@@ -33,6 +33,7 @@ Rendered render (LaneWidth width, double rate)
     processor.bands.laneWidth = width;
     processor.honkBands.laneWidth = width;
     processor.voice.pitch.laneWidth = width;
+    processor.laneWidth = width;
     juce::MidiBuffer midi;
 
     for (int start = 0; start < r.audio.getNumSamples(); start += 512)

@@ -1,6 +1,5 @@
 #include "VandelProcessor.h"
 #include "RealtimeScope.h"
-#include "WidestChain.h"
 #include "editor/VandelEditor.h"
 
 #include <array>
@@ -274,7 +273,7 @@ VandelProcessor::BlockParameters VandelProcessor::readBlockParameters() noexcept
 void VandelProcessor::processSamples (float* left, float* right, int n, const BlockParameters& params,
                                       BlockExtremes& extremes) noexcept
 {
-    loadChainLanes();
+    loadChainLanes (n);
     int chainStart = 0;
 
     for (int i = 0; i < n;)
@@ -298,6 +297,7 @@ void VandelProcessor::processSamples (float* left, float* right, int n, const Bl
     }
 
     runChain (left, right, chainStart, n - chainStart);
+    drainChain (left, right, n);
     storeChainState (right != nullptr ? 2 : 1);
 }
 
@@ -402,6 +402,27 @@ void VandelProcessor::runChain (float* left, float* right, int start, int n) noe
     if (n <= 0)
         return;
 
+    const auto sections = chainLanes.fields();
+
+    if (laneWidth == LaneWidth::eight)
+    {
+        if (chainRedesigned)
+        {
+            widest::redesignChain (chainPipeline, sections);
+            chainRedesigned = false;
+        }
+
+        // The outputs of these steps are those of samples kChainSections - 1 earlier.
+        const int outputs = start + n - std::max (start, kChainSections - 1);
+        double gains[kControlTickSamples];
+
+        for (int i = 0; i < outputs; ++i)
+            gains[i] = (double) outputGain.getNextValue();
+
+        widest::runChainSteps (chainPipeline, sections, left, right, gains, start + n);
+        return;
+    }
+
     double gains[kControlTickSamples];
 
     for (int i = 0; i < n; ++i)
@@ -409,13 +430,6 @@ void VandelProcessor::runChain (float* left, float* right, int start, int n) noe
 
     float* l = left + start;
     float* r = right != nullptr ? right + start : nullptr;
-    const auto sections = chainLanes.fields();
-
-    if (laneWidth == LaneWidth::eight)
-    {
-        widest::runChain (sections, l, r, gains, n);
-        return;
-    }
 
     if (laneWidth == LaneWidth::four)
     {
@@ -448,7 +462,7 @@ void VandelProcessor::runChain (float* left, float* right, int start, int n) noe
     }
 }
 
-void VandelProcessor::loadChainLanes() noexcept
+void VandelProcessor::loadChainLanes (int n) noexcept
 {
     for (int k = 0; k < kChainSections; ++k)
     {
@@ -458,6 +472,27 @@ void VandelProcessor::loadChainLanes() noexcept
             chainLanes.setState (kLanes * k + c, chain[c][kChainOrder[k]]);
         }
     }
+
+    if (laneWidth == LaneWidth::eight)
+    {
+        widest::startChain (chainPipeline, chainLanes.fields(), n);
+        chainRedesigned = false;
+    }
+}
+
+// On eight lanes the last sections are still behind the block's end; earlier widths are done.
+void VandelProcessor::drainChain (float* left, float* right, int n) noexcept
+{
+    if (laneWidth != LaneWidth::eight)
+        return;
+
+    const int outputs = std::min (n, kChainSections - 1);
+    double gains[kChainSections];
+
+    for (int i = 0; i < outputs; ++i)
+        gains[i] = (double) outputGain.getNextValue();
+
+    widest::runChainSteps (chainPipeline, chainLanes.fields(), left, right, gains, n + kChainSections - 1);
 }
 
 void VandelProcessor::storeChainState (int numChannels) noexcept
@@ -481,6 +516,8 @@ void VandelProcessor::setChainSection (int slot, const BiquadCoeffs& coeffs) noe
         chain[c][slot].setCoefficients (coeffs);
         chainLanes.setCoefficients (kLanes * k + c, chain[c][slot]);
     }
+
+    chainRedesigned = true;
 }
 
 void VandelProcessor::publishDisplay (int n, float inputPeak, const BlockExtremes& extremes) noexcept

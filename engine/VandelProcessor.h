@@ -10,7 +10,7 @@
 #include "SixthOctaveBank.h"
 #include "VoiceAnalyser.h"
 #include "VoiceProfile.h"
-#include "WideChain.h"
+#include "WidestChain.h"
 
 #include <atomic>
 
@@ -88,6 +88,8 @@ public:
     Biquad chain[2][kChainSections];
     // In running order, lane 2k + c for section k of channel c; synced with chain once a block.
     alignas (64) BiquadLanes<wide::kChainLanes> chainLanes;
+    widest::ChainPipeline chainPipeline;
+    bool chainRedesigned = false;
     LaneWidth laneWidth = LaneWidth::two;
     VoiceProfile activeProfile;
     int activeMudBand = 5;
@@ -146,7 +148,8 @@ private:
     void endOfFrame() noexcept;
     void controlTick (const BlockParameters& params, BlockExtremes& extremes) noexcept;
     void runChain (float* left, float* right, int start, int n) noexcept;
-    void loadChainLanes() noexcept;
+    void loadChainLanes (int n) noexcept;
+    void drainChain (float* left, float* right, int n) noexcept;
     void storeChainState (int numChannels) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandelProcessor)

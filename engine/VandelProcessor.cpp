@@ -394,7 +394,8 @@ void runChainGroup (const wide::SectionFields& sections, int first, DoubleLanes*
 }
 
 // Both channels side by side, one per lane; a mono block runs channel 0's copy in both lanes and
-// keeps only the first.
+// keeps only the first. Four lanes run the two-lane groups too: AVX's sixteen registers cannot hold
+// the whole chain's state, and through memory its steps were slower than the groups.
 void VandelProcessor::runChain (float* left, float* right, int start, int n) noexcept
 {
     jassert (n <= kControlTickSamples);
@@ -423,26 +424,12 @@ void VandelProcessor::runChain (float* left, float* right, int start, int n) noe
         return;
     }
 
-    double gains[kControlTickSamples];
-
-    for (int i = 0; i < n; ++i)
-        gains[i] = (double) outputGain.getNextValue();
-
-    float* l = left + start;
-    float* r = right != nullptr ? right + start : nullptr;
-
-    if (laneWidth == LaneWidth::four)
-    {
-        wide::runChain (sections, l, r, gains, n);
-        return;
-    }
-
-    const float* second = r != nullptr ? r : l;
+    const float* second = right != nullptr ? right : left;
     DoubleLanes v[kControlTickSamples];
 
     for (int i = 0; i < n; ++i)
     {
-        alignas (16) double y[2] = { (double) l[i], (double) second[i] };
+        alignas (16) double y[2] = { (double) left[start + i], (double) second[start + i] };
         v[i] = DoubleLanes::fromRawArray (y);
     }
 
@@ -453,12 +440,13 @@ void VandelProcessor::runChain (float* left, float* right, int start, int n) noe
 
     for (int i = 0; i < n; ++i)
     {
+        const double gain = (double) outputGain.getNextValue();
         alignas (16) double y[2];
-        (v[i] * gains[i]).copyToRawArray (y);
-        l[i] = (float) y[0];
+        (v[i] * gain).copyToRawArray (y);
+        left[start + i] = (float) y[0];
 
-        if (r != nullptr)
-            r[i] = (float) y[1];
+        if (right != nullptr)
+            right[start + i] = (float) y[1];
     }
 }
 

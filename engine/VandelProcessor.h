@@ -18,7 +18,7 @@ constexpr int kControlTickSamples = 16;
 constexpr float kLearnSeconds = 30.0f;
 constexpr float kEarlyFinishSeconds = 10.0f;
 constexpr int kChainSections = 19;
-static_assert (kChainSections == wide::kChainSlots - 1);
+static_assert (kChainSections == widest::kChainSlots - 1);
 constexpr int kNumLiveMoves = 4;
 
 class VandelProcessor : public juce::AudioProcessor
@@ -87,7 +87,7 @@ public:
     float lastRingResonance = -1.0f;
     Biquad chain[2][kChainSections];
     // In running order, lane 2k + c for section k of channel c; synced with chain once a block.
-    alignas (64) BiquadLanes<wide::kChainLanes> chainLanes;
+    alignas (64) BiquadLanes<widest::kChainLanes> chainLanes;
     widest::ChainPipeline chainPipeline;
     bool chainRedesigned = false;
     LaneWidth laneWidth = LaneWidth::two;

@@ -6,11 +6,11 @@ namespace
 {
 constexpr int kRegisterLanes = 8;
 constexpr int kSectionsPerRegister = kRegisterLanes / 2;
-constexpr int kRegisters = wide::kChainLanes / kRegisterLanes;
-constexpr int kLastSection = wide::kChainSlots - 2;
+constexpr int kRegisters = widest::kChainLanes / kRegisterLanes;
+constexpr int kLastSection = widest::kChainSlots - 2;
 constexpr int kOutputRegister = 2 * kLastSection / kRegisterLanes;
 constexpr int kOutputLane = 2 * kLastSection % kRegisterLanes;
-static_assert (wide::kChainLanes % kRegisterLanes == 0 && kOutputRegister == kRegisters - 1);
+static_assert (widest::kChainLanes % kRegisterLanes == 0 && kOutputRegister == kRegisters - 1);
 
 // Lanes 0 .. count - 1 of the whole chain.
 inline unsigned long long lanesBelow (int count) noexcept
@@ -24,7 +24,7 @@ inline unsigned long long lanesBelow (int count) noexcept
 inline void copyCoefficients (widest::ChainCoefficients& to, const double* b0, const double* b1, const double* b2,
                               const double* a1, const double* a2) noexcept
 {
-    for (int o = 0; o < wide::kChainLanes; o += kRegisterLanes)
+    for (int o = 0; o < widest::kChainLanes; o += kRegisterLanes)
     {
         _mm512_store_pd (to.b0 + o, _mm512_loadu_pd (b0 + o));
         _mm512_store_pd (to.b1 + o, _mm512_loadu_pd (b1 + o));
@@ -110,7 +110,7 @@ void startChain (ChainPipeline& p, const wide::SectionFields& s, int blockSize) 
 {
     copyCoefficients (p.running, s.b0, s.b1, s.b2, s.a1, s.a2);
 
-    for (int o = 0; o < wide::kChainLanes; o += kRegisterLanes)
+    for (int o = 0; o < widest::kChainLanes; o += kRegisterLanes)
         _mm512_store_pd (p.y + o, _mm512_setzero_pd());
 
     p.firstDesign = 0;
@@ -146,7 +146,7 @@ void runChainSteps (ChainPipeline& p, const wide::SectionFields& s, float* left,
             takeUp (p.running, p.designs[d], t - p.designStart[d]);
         }
 
-        if (p.numDesigns > 0 && t - p.designStart[p.firstDesign] == wide::kChainSlots - 1)
+        if (p.numDesigns > 0 && t - p.designStart[p.firstDesign] == widest::kChainSlots - 1)
         {
             p.firstDesign = (p.firstDesign + 1) % kChainDesigns;
             --p.numDesigns;

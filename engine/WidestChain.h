@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WideChain.h"
+#include "WideLanes.h"
 
 // The chain on eight doubles per register (AVX-512), four sections of both channels in each; compiled
 // on its own with AVX-512 enabled and called only where the processor has it. Section k takes sample i
@@ -8,22 +8,27 @@
 // chain one section a step behind the samples, so only the block's end waits for the last sections.
 namespace widest
 {
+// The correction chain lane by lane: lane 2k + c holds section k of channel c. The last slot is idle,
+// with zero coefficients, so that whole registers hold the chain.
+constexpr int kChainSlots = 20;
+constexpr int kChainLanes = 2 * kChainSlots;
+
 // Redesigns that can be on their way down the chain at once (a tick every 16 samples, the first one
 // possibly right after the block's start).
 constexpr int kChainDesigns = 4;
 
 struct ChainCoefficients
 {
-    alignas (64) double b0[wide::kChainLanes];
-    alignas (64) double b1[wide::kChainLanes];
-    alignas (64) double b2[wide::kChainLanes];
-    alignas (64) double a1[wide::kChainLanes];
-    alignas (64) double a2[wide::kChainLanes];
+    alignas (64) double b0[kChainLanes];
+    alignas (64) double b1[kChainLanes];
+    alignas (64) double b2[kChainLanes];
+    alignas (64) double a1[kChainLanes];
+    alignas (64) double a2[kChainLanes];
 };
 
 struct ChainPipeline
 {
-    alignas (64) double y[wide::kChainLanes];
+    alignas (64) double y[kChainLanes];
     ChainCoefficients running;
     ChainCoefficients designs[kChainDesigns];
     int designStart[kChainDesigns];

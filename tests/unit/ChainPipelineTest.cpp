@@ -100,7 +100,7 @@ TEST (ChainPipeline, RedesignsBetweenRunsReachEachSectionAtItsSample)
         SCOPED_TRACE (testing::Message() << "n " << c.n << ", runs " << c.starts.size() << (c.stereo ? ", stereo" : ", mono"));
         const auto expected = runReference (c.n, c.starts, c.stereo);
         auto got = input (c.n);
-        alignas (64) BiquadLanes<wide::kChainLanes> lanes;
+        alignas (64) BiquadLanes<widest::kChainLanes> lanes;
         auto design = [&] (int d)
         {
             for (int k = 0; k < kChainSections; ++k)

@@ -394,8 +394,7 @@ void runChainGroup (const wide::SectionFields& sections, int first, DoubleLanes*
 }
 
 // Both channels side by side, one per lane; a mono block runs channel 0's copy in both lanes and
-// keeps only the first. Four lanes run the two-lane groups too: AVX's sixteen registers cannot hold
-// the whole chain's state, and through memory its steps were slower than the groups.
+// keeps only the first.
 void VandelProcessor::runChain (float* left, float* right, int start, int n) noexcept
 {
     jassert (n <= kControlTickSamples);
@@ -421,6 +420,17 @@ void VandelProcessor::runChain (float* left, float* right, int start, int n) noe
             gains[i] = (double) outputGain.getNextValue();
 
         widest::runChainSteps (chainPipeline, sections, left, right, gains, start + n);
+        return;
+    }
+
+    if (laneWidth == LaneWidth::four)
+    {
+        double gains[kControlTickSamples];
+
+        for (int i = 0; i < n; ++i)
+            gains[i] = (double) outputGain.getNextValue();
+
+        wide::runChainGroups (sections, left + start, right != nullptr ? right + start : nullptr, gains, n);
         return;
     }
 

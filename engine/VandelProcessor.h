@@ -10,7 +10,7 @@
 #include "SixthOctaveBank.h"
 #include "VoiceAnalyser.h"
 #include "VoiceProfile.h"
-#include "WidestChain.h"
+#include "WideChain.h"
 
 #include <atomic>
 

@@ -130,6 +130,7 @@ void VandelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
     bands.prepare (newSampleRate);
     honkBands.prepare (newSampleRate);
     voice.prepare (newSampleRate);
+    laneWidth = widestLaneWidth();
     lastRingResonance = -1.0f;
     outputGain.reset (newSampleRate, kOutputRampSeconds);
     outputGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (outputParam->load()));
@@ -273,7 +274,7 @@ VandelProcessor::BlockParameters VandelProcessor::readBlockParameters() noexcept
 void VandelProcessor::processSamples (float* left, float* right, int n, const BlockParameters& params,
                                       BlockExtremes& extremes) noexcept
 {
-    loadChainLanes();
+    loadChainLanes (n);
     int chainStart = 0;
 
     for (int i = 0; i < n;)
@@ -297,6 +298,7 @@ void VandelProcessor::processSamples (float* left, float* right, int n, const Bl
     }
 
     runChain (left, right, chainStart, n - chainStart);
+    drainChain (left, right, n);
     storeChainState (right != nullptr ? 2 : 1);
 }
 
@@ -351,11 +353,12 @@ void VandelProcessor::controlTick (const BlockParameters& params, BlockExtremes&
 // Sections of the chain in groups of kChainGroup; within a group each section runs one sample behind
 // the one before it, so the group's sections work at once while each sees its samples in order.
 template <size_t... C>
-void runChainGroup (BiquadLanes<2>* sections, DoubleLanes* v, int n, std::index_sequence<C...>) noexcept
+void runChainGroup (const wide::SectionFields& sections, int first, DoubleLanes* v, int n, std::index_sequence<C...>) noexcept
 {
     constexpr size_t size = sizeof... (C);
-    DoubleLanes z1[size] { DoubleLanes::fromRawArray (sections[C].z1)... };
-    DoubleLanes z2[size] { DoubleLanes::fromRawArray (sections[C].z2)... };
+    const int o = kLanes * first;
+    DoubleLanes z1[size] { DoubleLanes::fromRawArray (sections.z1 + o + kLanes * (int) C)... };
+    DoubleLanes z2[size] { DoubleLanes::fromRawArray (sections.z2 + o + kLanes * (int) C)... };
 
     auto cell = [&] (auto c, int k, auto checked)
     {
@@ -366,11 +369,11 @@ void runChainGroup (BiquadLanes<2>* sections, DoubleLanes* v, int n, std::index_
             if (i < 0 || i >= n)
                 return;
 
-        const auto& s = sections[index];
+        const int lane = o + kLanes * index;
         const auto x = v[i];
-        const auto y = DoubleLanes::fromRawArray (s.b0) * x + z1[index];
-        z1[index] = DoubleLanes::fromRawArray (s.b1) * x - DoubleLanes::fromRawArray (s.a1) * y + z2[index];
-        z2[index] = DoubleLanes::fromRawArray (s.b2) * x - DoubleLanes::fromRawArray (s.a2) * y;
+        const auto y = DoubleLanes::fromRawArray (sections.b0 + lane) * x + z1[index];
+        z1[index] = DoubleLanes::fromRawArray (sections.b1 + lane) * x - DoubleLanes::fromRawArray (sections.a1 + lane) * y + z2[index];
+        z2[index] = DoubleLanes::fromRawArray (sections.b2 + lane) * x - DoubleLanes::fromRawArray (sections.a2 + lane) * y;
         v[i] = y;
     };
 
@@ -388,7 +391,7 @@ void runChainGroup (BiquadLanes<2>* sections, DoubleLanes* v, int n, std::index_
     for (; k < end; ++k)
         (cell (std::integral_constant<int, (int) C>(), k, std::true_type()), ...);
 
-    ((z1[C].copyToRawArray (sections[C].z1), z2[C].copyToRawArray (sections[C].z2)), ...);
+    ((z1[C].copyToRawArray (sections.z1 + o + kLanes * (int) C), z2[C].copyToRawArray (sections.z2 + o + kLanes * (int) C)), ...);
 }
 
 // Both channels side by side, one per lane; a mono block runs channel 0's copy in both lanes and
@@ -396,6 +399,42 @@ void runChainGroup (BiquadLanes<2>* sections, DoubleLanes* v, int n, std::index_
 void VandelProcessor::runChain (float* left, float* right, int start, int n) noexcept
 {
     jassert (n <= kControlTickSamples);
+
+    if (n <= 0)
+        return;
+
+    const auto sections = chainLanes.fields();
+
+    if (laneWidth == LaneWidth::eight)
+    {
+        if (chainRedesigned)
+        {
+            widest::redesignChain (chainPipeline, sections);
+            chainRedesigned = false;
+        }
+
+        // The outputs of these steps are those of samples kChainSections - 1 earlier.
+        const int outputs = start + n - std::max (start, kChainSections - 1);
+        double gains[kControlTickSamples];
+
+        for (int i = 0; i < outputs; ++i)
+            gains[i] = (double) outputGain.getNextValue();
+
+        widest::runChainSteps (chainPipeline, sections, left, right, gains, start + n);
+        return;
+    }
+
+    if (laneWidth == LaneWidth::four)
+    {
+        double gains[kControlTickSamples];
+
+        for (int i = 0; i < n; ++i)
+            gains[i] = (double) outputGain.getNextValue();
+
+        wide::runChainGroups (sections, left + start, right != nullptr ? right + start : nullptr, gains, n);
+        return;
+    }
+
     const float* second = right != nullptr ? right : left;
     DoubleLanes v[kControlTickSamples];
 
@@ -406,9 +445,9 @@ void VandelProcessor::runChain (float* left, float* right, int start, int n) noe
     }
 
     for (int first = 0; first + kChainGroup <= kChainSections; first += kChainGroup)
-        runChainGroup (chainLanes + first, v, n, std::make_index_sequence<kChainGroup>());
+        runChainGroup (sections, first, v, n, std::make_index_sequence<kChainGroup>());
 
-    runChainGroup (chainLanes + kChainSections - kLastChainGroup, v, n, std::make_index_sequence<kLastChainGroup>());
+    runChainGroup (sections, kChainSections - kLastChainGroup, v, n, std::make_index_sequence<kLastChainGroup>());
 
     for (int i = 0; i < n; ++i)
     {
@@ -422,16 +461,37 @@ void VandelProcessor::runChain (float* left, float* right, int start, int n) noe
     }
 }
 
-void VandelProcessor::loadChainLanes() noexcept
+void VandelProcessor::loadChainLanes (int n) noexcept
 {
     for (int k = 0; k < kChainSections; ++k)
     {
         for (int c = 0; c < 2; ++c)
         {
-            chainLanes[k].setCoefficients (c, chain[c][kChainOrder[k]]);
-            chainLanes[k].setState (c, chain[c][kChainOrder[k]]);
+            chainLanes.setCoefficients (kLanes * k + c, chain[c][kChainOrder[k]]);
+            chainLanes.setState (kLanes * k + c, chain[c][kChainOrder[k]]);
         }
     }
+
+    if (laneWidth == LaneWidth::eight)
+    {
+        widest::startChain (chainPipeline, chainLanes.fields(), n);
+        chainRedesigned = false;
+    }
+}
+
+// On eight lanes the last sections are still behind the block's end; earlier widths are done.
+void VandelProcessor::drainChain (float* left, float* right, int n) noexcept
+{
+    if (laneWidth != LaneWidth::eight)
+        return;
+
+    const int outputs = std::min (n, kChainSections - 1);
+    double gains[kChainSections];
+
+    for (int i = 0; i < outputs; ++i)
+        gains[i] = (double) outputGain.getNextValue();
+
+    widest::runChainSteps (chainPipeline, chainLanes.fields(), left, right, gains, n + kChainSections - 1);
 }
 
 void VandelProcessor::storeChainState (int numChannels) noexcept
@@ -440,8 +500,8 @@ void VandelProcessor::storeChainState (int numChannels) noexcept
     {
         for (int c = 0; c < numChannels; ++c)
         {
-            chain[c][kChainOrder[k]].z1 = chainLanes[k].z1[c];
-            chain[c][kChainOrder[k]].z2 = chainLanes[k].z2[c];
+            chain[c][kChainOrder[k]].z1 = chainLanes.z1[kLanes * k + c];
+            chain[c][kChainOrder[k]].z2 = chainLanes.z2[kLanes * k + c];
         }
     }
 }
@@ -453,8 +513,10 @@ void VandelProcessor::setChainSection (int slot, const BiquadCoeffs& coeffs) noe
     for (int c = 0; c < 2; ++c)
     {
         chain[c][slot].setCoefficients (coeffs);
-        chainLanes[k].setCoefficients (c, chain[c][slot]);
+        chainLanes.setCoefficients (kLanes * k + c, chain[c][slot]);
     }
+
+    chainRedesigned = true;
 }
 
 void VandelProcessor::publishDisplay (int n, float inputPeak, const BlockExtremes& extremes) noexcept

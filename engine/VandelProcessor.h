@@ -11,6 +11,7 @@
 #include "SixthOctaveBank.h"
 #include "VoiceAnalyser.h"
 #include "VoiceProfile.h"
+#include "WideChain.h"
 
 #include <atomic>
 
@@ -18,6 +19,7 @@ constexpr int kControlTickSamples = 16;
 constexpr float kLearnSeconds = 30.0f;
 constexpr float kEarlyFinishSeconds = 10.0f;
 constexpr int kChainSections = 19;
+static_assert (kChainSections == widest::kChainSlots - 1);
 constexpr int kNumLiveMoves = 4;
 
 class VandelProcessor : public juce::AudioProcessor
@@ -88,7 +90,11 @@ public:
     VoiceAnalyser voice;
     float lastRingResonance = -1.0f;
     Biquad chain[2][kChainSections];
-    BiquadLanes<2> chainLanes[kChainSections];
+    // In running order, lane 2k + c for section k of channel c; synced with chain once a block.
+    alignas (64) BiquadLanes<widest::kChainLanes> chainLanes;
+    widest::ChainPipeline chainPipeline;
+    bool chainRedesigned = false;
+    LaneWidth laneWidth = LaneWidth::two;
     VoiceProfile activeProfile;
     int activeMudBand = 5;
     int activeHonkBand = 10;
@@ -146,7 +152,8 @@ private:
     void endOfFrame() noexcept;
     void controlTick (const BlockParameters& params, BlockExtremes& extremes) noexcept;
     void runChain (float* left, float* right, int start, int n) noexcept;
-    void loadChainLanes() noexcept;
+    void loadChainLanes (int n) noexcept;
+    void drainChain (float* left, float* right, int n) noexcept;
     void storeChainState (int numChannels) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandelProcessor)

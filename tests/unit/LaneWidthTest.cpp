@@ -19,26 +19,37 @@ struct Rendered
     double voicedSeconds = 0.0;
 };
 
-Rendered render (LaneWidth width, double rate)
+void setLaneWidth (VandelProcessor& processor, LaneWidth width)
 {
-    auto settings = vandel::test::neutralVoice (rate, 12.0);
+    processor.bands.laneWidth = width;
+    processor.honkBands.laneWidth = width;
+    processor.voice.pitch.laneWidth = width;
+    processor.laneWidth = width;
+}
+
+Rendered render (LaneWidth width, double rate, int channels = 2, int blockSize = 512, double seconds = 12.0)
+{
+    auto settings = vandel::test::neutralVoice (rate, seconds);
     settings.breathDbfs = -50.0;
     settings.sibilants = true;
     settings.resonanceHz = 2200.0;
     Rendered r;
-    r.audio = vandel::test::renderVoiceBuffer (settings, 2);
+    r.audio = vandel::test::renderVoiceBuffer (settings, channels);
 
     VandelProcessor processor;
+    const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add (layout);
+    buses.outputBuses.add (layout);
+    EXPECT_TRUE (processor.setBusesLayout (buses));
     processor.prepareToPlay (rate, 512);
-    processor.bands.laneWidth = width;
-    processor.honkBands.laneWidth = width;
-    processor.voice.pitch.laneWidth = width;
+    setLaneWidth (processor, width);
     juce::MidiBuffer midi;
 
-    for (int start = 0; start < r.audio.getNumSamples(); start += 512)
+    for (int start = 0; start < r.audio.getNumSamples(); start += blockSize)
     {
-        juce::AudioBuffer<float> block (r.audio.getArrayOfWritePointers(), 2, start,
-                                        std::min (512, r.audio.getNumSamples() - start));
+        juce::AudioBuffer<float> block (r.audio.getArrayOfWritePointers(), channels, start,
+                                        std::min (blockSize, r.audio.getNumSamples() - start));
         processor.processBlock (block, midi);
     }
 
@@ -48,15 +59,30 @@ Rendered render (LaneWidth width, double rate)
     r.voicedSeconds = processor.voice.voicedSeconds;
     return r;
 }
-} // namespace
-
-TEST (LaneWidth, EveryWidthGivesIdenticalOutput)
+std::vector<LaneWidth> widerThanTwo()
 {
     std::vector<LaneWidth> wider;
 
     for (const auto width : { LaneWidth::four, LaneWidth::eight })
         if (width <= widestLaneWidth())
             wider.push_back (width);
+
+    return wider;
+}
+
+bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), (size_t) a.getNumSamples() * sizeof (float)) != 0)
+            return false;
+
+    return true;
+}
+} // namespace
+
+TEST (LaneWidth, EveryWidthGivesIdenticalOutput)
+{
+    const auto wider = widerThanTwo();
 
     if (wider.empty())
         GTEST_SKIP() << "this processor runs two lanes only";
@@ -69,10 +95,7 @@ TEST (LaneWidth, EveryWidthGivesIdenticalOutput)
         {
             SCOPED_TRACE (testing::Message() << rate << " Hz, " << (int) width << " lanes");
             const auto wide = render (width, rate);
-            const auto n = (size_t) narrow.audio.getNumSamples();
-
-            for (int ch = 0; ch < 2; ++ch)
-                EXPECT_EQ (std::memcmp (narrow.audio.getReadPointer (ch), wide.audio.getReadPointer (ch), n * sizeof (float)), 0);
+            EXPECT_TRUE (sameAudio (narrow.audio, wide.audio));
 
             // The learned voice, and the ring evidence that the pitch track decides on.
             const auto& a = narrow.profile;
@@ -89,6 +112,31 @@ TEST (LaneWidth, EveryWidthGivesIdenticalOutput)
             EXPECT_GT (narrow.voicedSeconds, 1.0);
             EXPECT_EQ (narrow.unvoicedSum, wide.unvoicedSum);
             EXPECT_EQ (narrow.excessSum, wide.excessSum);
+        }
+    }
+}
+
+// The chain's sections redesign at control ticks inside a block and a block may end anywhere in
+// the chain's fill; a mono block runs one channel. Every width gives the two-lane output.
+TEST (LaneWidth, ChainGivesIdenticalOutputForOddBlocksAndMono)
+{
+    const auto wider = widerThanTwo();
+
+    if (wider.empty())
+        GTEST_SKIP() << "this processor runs two lanes only";
+
+    for (const int channels : { 1, 2 })
+    {
+        for (const int blockSize : { 1, 17, 513 })
+        {
+            const auto narrow = render (LaneWidth::two, 48000.0, channels, blockSize, 4.0);
+
+            for (const auto width : wider)
+            {
+                SCOPED_TRACE (testing::Message() << channels << " channels, blocks of " << blockSize << ", "
+                                                 << (int) width << " lanes");
+                EXPECT_TRUE (sameAudio (narrow.audio, render (width, 48000.0, channels, blockSize, 4.0).audio));
+            }
         }
     }
 }

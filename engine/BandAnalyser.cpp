@@ -48,7 +48,15 @@ double sumOver (const double* v) noexcept
 {
     return sumFrom<First> (v, std::make_index_sequence<(size_t) (Last - First + 1)>());
 }
+
+template <size_t... G>
+void sumGroups (const double* p, double (&groups)[wide::kNumBandGroups][kLaneRunSamples], int i, std::index_sequence<G...>) noexcept
+{
+    ((groups[G][i] = sumOver<wide::kBandGroupFirst[G], wide::kBandGroupLast[G]> (p)), ...);
+}
 } // namespace
+
+static_assert (wide::kBandGroupFirst[kAllGroup] == 0 && wide::kBandGroupLast[kAllGroup] == kNumGridBands - 1);
 
 void BandAnalyser::prepare (double sampleRate) noexcept
 {
@@ -93,46 +101,25 @@ void BandAnalyser::processSamples (const double* x, int n) noexcept
     for (int start = 0; start < n; start += kLaneRunSamples)
     {
         const int run = std::min (kLaneRunSamples, n - start);
-        alignas (16) double p[kLaneRunSamples][kBandLanes];
+        alignas (64) double groups[wide::kNumBandGroups][kLaneRunSamples];
 
-        // All bands of a sample side by side; the lanes of one register are independent, so the
-        // sections of a sample overlap in the pipeline.
-        if (laneWidth != LaneWidth::two)
-        {
-            wide::runBandPasses (lanes.fields(), x + start, run, p[0], energy);
-        }
+        if (laneWidth == LaneWidth::eight)
+            widest::runBandPasses (lanes.fields(), x + start, run, energy, groups[0]);
+        else if (laneWidth == LaneWidth::four)
+            wide::runBandPasses (lanes.fields(), x + start, run, energy, groups[0]);
         else
-        {
-            for (int i = 0; i < run; ++i)
-            {
-                const auto in = DoubleLanes::expand (x[start + i]);
-
-                for (int r = 0; r < BiquadLanes<kBandLanes>::numRegisters; ++r)
-                {
-                    const auto y = lanes.process (r, in);
-                    const auto power = y * y;
-                    power.copyToRawArray (p[i] + r * kLanes);
-                    (DoubleLanes::fromRawArray (energy + r * kLanes) + power).copyToRawArray (energy + r * kLanes);
-                }
-            }
-        }
+            runBandPasses (x + start, run, groups);
 
         for (int i = 0; i < run; ++i)
         {
-            const double* q = p[i];
-            const double low = sumOver<2, 7> (q);
-            const double presence = sumOver<13, 17> (q);
-            const double air = sumOver<17, 20> (q);
-            const double body = sumOver<2, 10> (q);
-            const double all = sumOver<0, kNumGridBands - 1> (q);
             const double s = x[start + i];
 
             sumSquares += s * s;
-            lowEnv += (low - lowEnv) * slowCoef;
-            presenceEnv += (presence - presenceEnv) * slowCoef;
-            totalEnv += (all - totalEnv) * slowCoef;
-            airEnv += (air - airEnv) * fastCoef;
-            bodyEnv += (body - bodyEnv) * fastCoef;
+            lowEnv += (groups[kLowGroup][i] - lowEnv) * slowCoef;
+            presenceEnv += (groups[kPresenceGroup][i] - presenceEnv) * slowCoef;
+            totalEnv += (groups[kAllGroup][i] - totalEnv) * slowCoef;
+            airEnv += (groups[kAirGroup][i] - airEnv) * fastCoef;
+            bodyEnv += (groups[kBodyGroup][i] - bodyEnv) * fastCoef;
         }
     }
 
@@ -141,6 +128,27 @@ void BandAnalyser::processSamples (const double* x, int n) noexcept
 
     if (frameCount >= frameLength)
         endFrame();
+}
+
+void BandAnalyser::runBandPasses (const double* x, int n, double (&groups)[wide::kNumBandGroups][kLaneRunSamples]) noexcept
+{
+    // All bands of a sample side by side; the lanes of one register are independent, so the
+    // sections of a sample overlap in the pipeline.
+    for (int i = 0; i < n; ++i)
+    {
+        alignas (16) double p[kBandLanes];
+        const auto in = DoubleLanes::expand (x[i]);
+
+        for (int r = 0; r < BiquadLanes<kBandLanes>::numRegisters; ++r)
+        {
+            const auto y = lanes.process (r, in);
+            const auto power = y * y;
+            power.copyToRawArray (p + r * kLanes);
+            (DoubleLanes::fromRawArray (energy + r * kLanes) + power).copyToRawArray (energy + r * kLanes);
+        }
+
+        sumGroups (p, groups, i, std::make_index_sequence<(size_t) wide::kNumBandGroups>());
+    }
 }
 
 void BandAnalyser::endFrame() noexcept

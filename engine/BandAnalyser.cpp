@@ -70,6 +70,9 @@ void BandAnalyser::prepare (double sampleRate) noexcept
     peakDecayDb = kPeakDecayDbPerFrame;
     slowCoef = 1.0 - std::exp (-1.0 / (kSlowSeconds * sampleRate));
     fastCoef = 1.0 - std::exp (-1.0 / (kFastSeconds * sampleRate));
+    std::fill (std::begin (envelopeCoefs), std::end (envelopeCoefs), 0.0);
+    envelopeCoefs[kLowGroup] = envelopeCoefs[kPresenceGroup] = envelopeCoefs[kAllGroup] = slowCoef;
+    envelopeCoefs[kAirGroup] = envelopeCoefs[kBodyGroup] = fastCoef;
     laneWidth = widestLaneWidth();
     reset();
 }
@@ -101,26 +104,30 @@ void BandAnalyser::processSamples (const double* x, int n) noexcept
     for (int start = 0; start < n; start += kLaneRunSamples)
     {
         const int run = std::min (kLaneRunSamples, n - start);
-        alignas (64) double groups[wide::kNumBandGroups][kLaneRunSamples];
+
+        if (laneWidth == LaneWidth::two)
+        {
+            runTwoLanes (x + start, run);
+            continue;
+        }
+
+        alignas (64) double envelopes[wide::kEnvelopeLanes] {};
+        envelopes[kLowGroup] = lowEnv;
+        envelopes[kPresenceGroup] = presenceEnv;
+        envelopes[kAllGroup] = totalEnv;
+        envelopes[kAirGroup] = airEnv;
+        envelopes[kBodyGroup] = bodyEnv;
 
         if (laneWidth == LaneWidth::eight)
-            widest::runBandPasses (lanes.fields(), x + start, run, energy, groups[0]);
-        else if (laneWidth == LaneWidth::four)
-            wide::runBandPasses (lanes.fields(), x + start, run, energy, groups[0]);
+            widest::runBandPasses (lanes.fields(), x + start, run, energy, envelopes, envelopeCoefs, sumSquares);
         else
-            runBandPasses (x + start, run, groups);
+            wide::runBandPasses (lanes.fields(), x + start, run, energy, envelopes, envelopeCoefs, sumSquares);
 
-        for (int i = 0; i < run; ++i)
-        {
-            const double s = x[start + i];
-
-            sumSquares += s * s;
-            lowEnv += (groups[kLowGroup][i] - lowEnv) * slowCoef;
-            presenceEnv += (groups[kPresenceGroup][i] - presenceEnv) * slowCoef;
-            totalEnv += (groups[kAllGroup][i] - totalEnv) * slowCoef;
-            airEnv += (groups[kAirGroup][i] - airEnv) * fastCoef;
-            bodyEnv += (groups[kBodyGroup][i] - bodyEnv) * fastCoef;
-        }
+        lowEnv = envelopes[kLowGroup];
+        presenceEnv = envelopes[kPresenceGroup];
+        totalEnv = envelopes[kAllGroup];
+        airEnv = envelopes[kAirGroup];
+        bodyEnv = envelopes[kBodyGroup];
     }
 
     frameCount += n;
@@ -130,8 +137,10 @@ void BandAnalyser::processSamples (const double* x, int n) noexcept
         endFrame();
 }
 
-void BandAnalyser::runBandPasses (const double* x, int n, double (&groups)[wide::kNumBandGroups][kLaneRunSamples]) noexcept
+void BandAnalyser::runTwoLanes (const double* x, int n) noexcept
 {
+    double groups[wide::kNumBandGroups][kLaneRunSamples];
+
     // All bands of a sample side by side; the lanes of one register are independent, so the
     // sections of a sample overlap in the pipeline.
     for (int i = 0; i < n; ++i)
@@ -148,6 +157,16 @@ void BandAnalyser::runBandPasses (const double* x, int n, double (&groups)[wide:
         }
 
         sumGroups (p, groups, i, std::make_index_sequence<(size_t) wide::kNumBandGroups>());
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        sumSquares += x[i] * x[i];
+        lowEnv += (groups[kLowGroup][i] - lowEnv) * slowCoef;
+        presenceEnv += (groups[kPresenceGroup][i] - presenceEnv) * slowCoef;
+        totalEnv += (groups[kAllGroup][i] - totalEnv) * slowCoef;
+        airEnv += (groups[kAirGroup][i] - airEnv) * fastCoef;
+        bodyEnv += (groups[kBodyGroup][i] - bodyEnv) * fastCoef;
     }
 }
 

@@ -34,6 +34,7 @@ struct BandAnalyser
     double airEnv = 0.0;
     double bodyEnv = 0.0;
     double fastCoef = 0.0;
+    alignas (64) double envelopeCoefs[wide::kEnvelopeLanes] {};
     double totalEnv = 0.0;
     bool frameReady = false;
     bool voiced = false;
@@ -53,6 +54,6 @@ struct BandAnalyser
     void processSamples (const double* x, int n) noexcept;
 
 private:
-    void runBandPasses (const double* x, int n, double (&groups)[wide::kNumBandGroups][kLaneRunSamples]) noexcept;
+    void runTwoLanes (const double* x, int n) noexcept;
     void endFrame() noexcept;
 };

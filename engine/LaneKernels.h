@@ -75,61 +75,108 @@ void storeAll (double* p, const typename L::Register* v) noexcept
         L::store (p + r * L::lanes, v[r]);
 }
 
+// The band bank's squared outputs of samples first..last-1, a block of L::lanes samples at
+// power[first], become the block's group sums, sample by sample in envelope order at inputs[first].
 template <typename L>
-void runBandPasses (const wide::SectionFields& s, const double* x, int n, double* energy, double* groups) noexcept
+void sumBlockGroups (double (&power)[wide::kMaxRunSamples][wide::kBandBankLanes], int first, int last,
+                     double (&inputs)[wide::kMaxRunSamples][wide::kEnvelopeLanes]) noexcept
+{
+    using V = typename L::Register;
+    constexpr int w = L::lanes;
+
+    for (int i = last; i < first + w; ++i)
+        for (auto& p : power[i])
+            p = 0.0;
+
+    // Band-major, so that each lane sums its own sample's bands.
+    alignas (64) double bands[wide::kBandBankLanes][(Count) w];
+
+    VANDEL_UNROLL
+    for (int r = 0; r < wide::kBandBankLanes; r += w)
+        L::transpose (power[first] + r, wide::kBandBankLanes, bands[r], w);
+
+    alignas (64) double groups[wide::kEnvelopeLanes][(Count) w];
+
+    VANDEL_UNROLL
+    for (int g = 0; g < wide::kEnvelopeLanes; ++g)
+    {
+        V acc = L::zero();
+
+        if (g < wide::kNumBandGroups)
+        {
+            VANDEL_UNROLL
+            for (int j = wide::kBandGroupFirst[g]; j <= wide::kBandGroupLast[g]; ++j)
+                acc = L::add (acc, L::load (bands[j]));
+        }
+
+        L::store (groups[g], acc);
+    }
+
+    VANDEL_UNROLL
+    for (int e = 0; e < wide::kEnvelopeLanes; e += w)
+        L::transpose (groups[e], w, inputs[first] + e, wide::kEnvelopeLanes);
+}
+
+// A block's band passes run alongside the envelopes of the block before, so that the two
+// recurrences overlap.
+template <typename L>
+void runBandPasses (const wide::SectionFields& s, const double* x, int n, double* energy, double* envelopes,
+                    const double* coefs, double& sumSquares) noexcept
 {
     using V = typename L::Register;
     constexpr int w = L::lanes;
     constexpr int R = wide::kBandBankLanes / w;
-    constexpr int rows = wide::kMaxRunSamples;
+    constexpr int E = wide::kEnvelopeLanes / w;
 
     Bank<L, R> bank (s);
-    V sum[(Count) R];
+    V sum[(Count) R], env[(Count) E], c[(Count) E];
     loadAll<L, R> (sum, energy);
-    alignas (64) double power[rows][wide::kBandBankLanes];
+    loadAll<L, E> (env, envelopes);
+    loadAll<L, E> (c, coefs);
+    double squares = sumSquares;
+    alignas (64) double power[wide::kMaxRunSamples][wide::kBandBankLanes];
+    alignas (64) double inputs[wide::kMaxRunSamples][wide::kEnvelopeLanes];
+    int stepped = 0;
 
-    for (int i = 0; i < n; ++i)
+    const auto stepEnvelopes = [&] (int i)
     {
-        const V in = L::broadcast (x[i]);
-
         VANDEL_UNROLL
-        for (int r = 0; r < R; ++r)
+        for (int r = 0; r < E; ++r)
+            env[r] = L::add (env[r], L::mul (L::sub (L::load (inputs[i] + r * w), env[r]), c[r]));
+    };
+
+    for (int first = 0; first < n; first += w)
+    {
+        const int last = first + w < n ? first + w : n;
+
+        for (int i = first; i < last; ++i)
         {
-            const V y = bank.process (r, in);
-            const V q = L::mul (y, y);
-            L::store (power[i] + r * w, q);
-            sum[r] = L::add (sum[r], q);
+            const V in = L::broadcast (x[i]);
+            squares += x[i] * x[i];
+
+            VANDEL_UNROLL
+            for (int r = 0; r < R; ++r)
+            {
+                const V y = bank.process (r, in);
+                const V q = L::mul (y, y);
+                L::store (power[i] + r * w, q);
+                sum[r] = L::add (sum[r], q);
+            }
+
+            if (stepped < first)
+                stepEnvelopes (stepped++);
         }
+
+        sumBlockGroups<L> (power, first, last, inputs);
     }
+
+    while (stepped < n)
+        stepEnvelopes (stepped++);
 
     bank.save (s);
     storeAll<L, R> (energy, sum);
-
-    // Band-major in whole blocks of w samples, so that each lane sums its own sample's bands.
-    const int blocks = (n + w - 1) / w;
-
-    for (int i = n; i < blocks * w; ++i)
-        for (auto& p : power[i])
-            p = 0.0;
-
-    alignas (64) double bands[wide::kBandBankLanes][rows];
-
-    for (int b = 0; b < blocks; ++b)
-        for (int r = 0; r < R; ++r)
-            L::transpose (power[b * w] + r * w, wide::kBandBankLanes, bands[r * w] + b * w, rows);
-
-    for (int g = 0; g < wide::kNumBandGroups; ++g)
-    {
-        for (int b = 0; b < blocks; ++b)
-        {
-            V acc = L::zero();
-
-            for (int j = wide::kBandGroupFirst[g]; j <= wide::kBandGroupLast[g]; ++j)
-                acc = L::add (acc, L::load (bands[j] + b * w));
-
-            L::store (groups + g * rows + b * w, acc);
-        }
-    }
+    storeAll<L, E> (envelopes, env);
+    sumSquares = squares;
 }
 
 template <typename L>

@@ -36,9 +36,10 @@ struct Avx
 
 namespace wide
 {
-void runBandPasses (const SectionFields& s, const double* x, int n, double* energy, double* groups) noexcept
+void runBandPasses (const SectionFields& s, const double* x, int n, double* energy, double* envelopes,
+                    const double* coefs, double& sumSquares) noexcept
 {
-    lanes::runBandPasses<Avx> (s, x, n, energy, groups);
+    lanes::runBandPasses<Avx> (s, x, n, energy, envelopes, coefs, sumSquares);
     _mm256_zeroupper();
 }
 

@@ -32,9 +32,14 @@ constexpr int kNumBandGroups = 5;
 constexpr int kBandGroupFirst[kNumBandGroups] = { 2, 13, 0, 17, 2 };
 constexpr int kBandGroupLast[kNumBandGroups] = { 7, 17, 20, 20, 10 };
 
+// The analyser's envelopes, one lane a group in group order; the lanes past the groups stay zero.
+constexpr int kEnvelopeLanes = 8;
+
 // n samples x (at most kMaxRunSamples) through the band bank; each output squared is added to
-// energy[lane], and groups[g * kMaxRunSamples + i] is group g's sum for sample i.
-void runBandPasses (const SectionFields& s, const double* x, int n, double* energy, double* groups) noexcept;
+// energy[lane], and sample by sample envelopes[g] += (group g's sum - envelopes[g]) * coefs[g] and
+// sumSquares += x * x.
+void runBandPasses (const SectionFields& s, const double* x, int n, double* energy, double* envelopes,
+                    const double* coefs, double& sumSquares) noexcept;
 
 // n samples x through the honk bank; each output squared is smoothed with coef into smoothed[lane]
 // and added to frameSum[lane].

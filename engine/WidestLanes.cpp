@@ -60,9 +60,10 @@ struct Avx512
 
 namespace widest
 {
-void runBandPasses (const wide::SectionFields& s, const double* x, int n, double* energy, double* groups) noexcept
+void runBandPasses (const wide::SectionFields& s, const double* x, int n, double* energy, double* envelopes,
+                    const double* coefs, double& sumSquares) noexcept
 {
-    lanes::runBandPasses<Avx512> (s, x, n, energy, groups);
+    lanes::runBandPasses<Avx512> (s, x, n, energy, envelopes, coefs, sumSquares);
     _mm256_zeroupper();
 }
 

@@ -7,7 +7,8 @@
 // in `wide` do, lane for lane; this header declares plain functions only.
 namespace widest
 {
-void runBandPasses (const wide::SectionFields& s, const double* x, int n, double* energy, double* groups) noexcept;
+void runBandPasses (const wide::SectionFields& s, const double* x, int n, double* energy, double* envelopes,
+                    const double* coefs, double& sumSquares) noexcept;
 
 void runSmoothedBandPasses (const wide::SectionFields& s, const double* x, int n, double coef,
                             double* smoothed, double* frameSum) noexcept;

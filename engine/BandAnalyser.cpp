@@ -70,7 +70,6 @@ void BandAnalyser::prepare (double sampleRate) noexcept
     peakDecayDb = kPeakDecayDbPerFrame;
     slowCoef = 1.0 - std::exp (-1.0 / (kSlowSeconds * sampleRate));
     fastCoef = 1.0 - std::exp (-1.0 / (kFastSeconds * sampleRate));
-    std::fill (std::begin (envelopeCoefs), std::end (envelopeCoefs), 0.0);
     envelopeCoefs[kLowGroup] = envelopeCoefs[kPresenceGroup] = envelopeCoefs[kAllGroup] = slowCoef;
     envelopeCoefs[kAirGroup] = envelopeCoefs[kBodyGroup] = fastCoef;
     laneWidth = widestLaneWidth();
@@ -111,7 +110,7 @@ void BandAnalyser::processSamples (const double* x, int n) noexcept
             continue;
         }
 
-        alignas (64) double envelopes[wide::kEnvelopeLanes] {};
+        double envelopes[wide::kNumBandGroups];
         envelopes[kLowGroup] = lowEnv;
         envelopes[kPresenceGroup] = presenceEnv;
         envelopes[kAllGroup] = totalEnv;

@@ -34,7 +34,7 @@ struct BandAnalyser
     double airEnv = 0.0;
     double bodyEnv = 0.0;
     double fastCoef = 0.0;
-    alignas (64) double envelopeCoefs[wide::kEnvelopeLanes] {};
+    double envelopeCoefs[wide::kNumBandGroups] {};
     double totalEnv = 0.0;
     bool frameReady = false;
     bool voiced = false;

@@ -76,10 +76,10 @@ void storeAll (double* p, const typename L::Register* v) noexcept
 }
 
 // The band bank's squared outputs of samples first..last-1, a block of L::lanes samples at
-// power[first], become the block's group sums, sample by sample in envelope order at inputs[first].
+// power[first], become the block's group sums at groups[g][first].
 template <typename L>
 void sumBlockGroups (double (&power)[wide::kMaxRunSamples][wide::kBandBankLanes], int first, int last,
-                     double (&inputs)[wide::kMaxRunSamples][wide::kEnvelopeLanes]) noexcept
+                     double (&groups)[wide::kNumBandGroups][wide::kMaxRunSamples]) noexcept
 {
     using V = typename L::Register;
     constexpr int w = L::lanes;
@@ -95,29 +95,20 @@ void sumBlockGroups (double (&power)[wide::kMaxRunSamples][wide::kBandBankLanes]
     for (int r = 0; r < wide::kBandBankLanes; r += w)
         L::transpose (power[first] + r, wide::kBandBankLanes, bands[r], w);
 
-    alignas (64) double groups[wide::kEnvelopeLanes][(Count) w];
-
     VANDEL_UNROLL
-    for (int g = 0; g < wide::kEnvelopeLanes; ++g)
+    for (int g = 0; g < wide::kNumBandGroups; ++g)
     {
         V acc = L::zero();
 
-        if (g < wide::kNumBandGroups)
-        {
-            VANDEL_UNROLL
-            for (int j = wide::kBandGroupFirst[g]; j <= wide::kBandGroupLast[g]; ++j)
-                acc = L::add (acc, L::load (bands[j]));
-        }
+        VANDEL_UNROLL
+        for (int j = wide::kBandGroupFirst[g]; j <= wide::kBandGroupLast[g]; ++j)
+            acc = L::add (acc, L::load (bands[j]));
 
-        L::store (groups[g], acc);
+        L::store (groups[g] + first, acc);
     }
-
-    VANDEL_UNROLL
-    for (int e = 0; e < wide::kEnvelopeLanes; e += w)
-        L::transpose (groups[e], w, inputs[first] + e, wide::kEnvelopeLanes);
 }
 
-// A block's band passes run alongside the envelopes of the block before, so that the two
+// A block's band passes run alongside the envelopes of the block before, so that the
 // recurrences overlap.
 template <typename L>
 void runBandPasses (const wide::SectionFields& s, const double* x, int n, double* energy, double* envelopes,
@@ -126,23 +117,30 @@ void runBandPasses (const wide::SectionFields& s, const double* x, int n, double
     using V = typename L::Register;
     constexpr int w = L::lanes;
     constexpr int R = wide::kBandBankLanes / w;
-    constexpr int E = wide::kEnvelopeLanes / w;
+    constexpr int G = wide::kNumBandGroups;
 
     Bank<L, R> bank (s);
-    V sum[(Count) R], env[(Count) E], c[(Count) E];
+    V sum[(Count) R];
     loadAll<L, R> (sum, energy);
-    loadAll<L, E> (env, envelopes);
-    loadAll<L, E> (c, coefs);
+    double env[G], c[G];
+
+    VANDEL_UNROLL
+    for (int g = 0; g < G; ++g)
+    {
+        env[g] = envelopes[g];
+        c[g] = coefs[g];
+    }
+
     double squares = sumSquares;
     alignas (64) double power[wide::kMaxRunSamples][wide::kBandBankLanes];
-    alignas (64) double inputs[wide::kMaxRunSamples][wide::kEnvelopeLanes];
+    alignas (64) double groups[G][wide::kMaxRunSamples];
     int stepped = 0;
 
     const auto stepEnvelopes = [&] (int i)
     {
         VANDEL_UNROLL
-        for (int r = 0; r < E; ++r)
-            env[r] = L::add (env[r], L::mul (L::sub (L::load (inputs[i] + r * w), env[r]), c[r]));
+        for (int g = 0; g < G; ++g)
+            env[g] += (groups[g][i] - env[g]) * c[g];
     };
 
     for (int first = 0; first < n; first += w)
@@ -167,7 +165,7 @@ void runBandPasses (const wide::SectionFields& s, const double* x, int n, double
                 stepEnvelopes (stepped++);
         }
 
-        sumBlockGroups<L> (power, first, last, inputs);
+        sumBlockGroups<L> (power, first, last, groups);
     }
 
     while (stepped < n)
@@ -175,7 +173,11 @@ void runBandPasses (const wide::SectionFields& s, const double* x, int n, double
 
     bank.save (s);
     storeAll<L, R> (energy, sum);
-    storeAll<L, E> (envelopes, env);
+
+    VANDEL_UNROLL
+    for (int g = 0; g < G; ++g)
+        envelopes[g] = env[g];
+
     sumSquares = squares;
 }
 

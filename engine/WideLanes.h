@@ -32,9 +32,6 @@ constexpr int kNumBandGroups = 5;
 constexpr int kBandGroupFirst[kNumBandGroups] = { 2, 13, 0, 17, 2 };
 constexpr int kBandGroupLast[kNumBandGroups] = { 7, 17, 20, 20, 10 };
 
-// The analyser's envelopes, one lane a group in group order; the lanes past the groups stay zero.
-constexpr int kEnvelopeLanes = 8;
-
 // n samples x (at most kMaxRunSamples) through the band bank; each output squared is added to
 // energy[lane], and sample by sample envelopes[g] += (group g's sum - envelopes[g]) * coefs[g] and
 // sumSquares += x * x.

@@ -48,7 +48,15 @@ double sumOver (const double* v) noexcept
 {
     return sumFrom<First> (v, std::make_index_sequence<(size_t) (Last - First + 1)>());
 }
+
+template <size_t... G>
+void sumGroups (const double* p, double (&groups)[wide::kNumBandGroups][kLaneRunSamples], int i, std::index_sequence<G...>) noexcept
+{
+    ((groups[G][i] = sumOver<wide::kBandGroupFirst[G], wide::kBandGroupLast[G]> (p)), ...);
+}
 } // namespace
+
+static_assert (wide::kBandGroupFirst[kAllGroup] == 0 && wide::kBandGroupLast[kAllGroup] == kNumGridBands - 1);
 
 void BandAnalyser::prepare (double sampleRate) noexcept
 {
@@ -62,6 +70,8 @@ void BandAnalyser::prepare (double sampleRate) noexcept
     peakDecayDb = kPeakDecayDbPerFrame;
     slowCoef = 1.0 - std::exp (-1.0 / (kSlowSeconds * sampleRate));
     fastCoef = 1.0 - std::exp (-1.0 / (kFastSeconds * sampleRate));
+    envelopeCoefs[kLowGroup] = envelopeCoefs[kPresenceGroup] = envelopeCoefs[kAllGroup] = slowCoef;
+    envelopeCoefs[kAirGroup] = envelopeCoefs[kBodyGroup] = fastCoef;
     laneWidth = widestLaneWidth();
     reset();
 }
@@ -93,47 +103,30 @@ void BandAnalyser::processSamples (const double* x, int n) noexcept
     for (int start = 0; start < n; start += kLaneRunSamples)
     {
         const int run = std::min (kLaneRunSamples, n - start);
-        alignas (16) double p[kLaneRunSamples][kBandLanes];
 
-        // All bands of a sample side by side; the lanes of one register are independent, so the
-        // sections of a sample overlap in the pipeline.
-        if (laneWidth != LaneWidth::two)
+        if (laneWidth == LaneWidth::two)
         {
-            wide::runBandPasses (lanes.fields(), x + start, run, p[0], energy);
+            runTwoLanes (x + start, run);
+            continue;
         }
+
+        double envelopes[wide::kNumBandGroups];
+        envelopes[kLowGroup] = lowEnv;
+        envelopes[kPresenceGroup] = presenceEnv;
+        envelopes[kAllGroup] = totalEnv;
+        envelopes[kAirGroup] = airEnv;
+        envelopes[kBodyGroup] = bodyEnv;
+
+        if (laneWidth == LaneWidth::eight)
+            widest::runBandPasses (lanes.fields(), x + start, run, energy, envelopes, envelopeCoefs, sumSquares);
         else
-        {
-            for (int i = 0; i < run; ++i)
-            {
-                const auto in = DoubleLanes::expand (x[start + i]);
+            wide::runBandPasses (lanes.fields(), x + start, run, energy, envelopes, envelopeCoefs, sumSquares);
 
-                for (int r = 0; r < BiquadLanes<kBandLanes>::numRegisters; ++r)
-                {
-                    const auto y = lanes.process (r, in);
-                    const auto power = y * y;
-                    power.copyToRawArray (p[i] + r * kLanes);
-                    (DoubleLanes::fromRawArray (energy + r * kLanes) + power).copyToRawArray (energy + r * kLanes);
-                }
-            }
-        }
-
-        for (int i = 0; i < run; ++i)
-        {
-            const double* q = p[i];
-            const double low = sumOver<2, 7> (q);
-            const double presence = sumOver<13, 17> (q);
-            const double air = sumOver<17, 20> (q);
-            const double body = sumOver<2, 10> (q);
-            const double all = sumOver<0, kNumGridBands - 1> (q);
-            const double s = x[start + i];
-
-            sumSquares += s * s;
-            lowEnv += (low - lowEnv) * slowCoef;
-            presenceEnv += (presence - presenceEnv) * slowCoef;
-            totalEnv += (all - totalEnv) * slowCoef;
-            airEnv += (air - airEnv) * fastCoef;
-            bodyEnv += (body - bodyEnv) * fastCoef;
-        }
+        lowEnv = envelopes[kLowGroup];
+        presenceEnv = envelopes[kPresenceGroup];
+        totalEnv = envelopes[kAllGroup];
+        airEnv = envelopes[kAirGroup];
+        bodyEnv = envelopes[kBodyGroup];
     }
 
     frameCount += n;
@@ -141,6 +134,39 @@ void BandAnalyser::processSamples (const double* x, int n) noexcept
 
     if (frameCount >= frameLength)
         endFrame();
+}
+
+void BandAnalyser::runTwoLanes (const double* x, int n) noexcept
+{
+    double groups[wide::kNumBandGroups][kLaneRunSamples];
+
+    // All bands of a sample side by side; the lanes of one register are independent, so the
+    // sections of a sample overlap in the pipeline.
+    for (int i = 0; i < n; ++i)
+    {
+        alignas (16) double p[kBandLanes];
+        const auto in = DoubleLanes::expand (x[i]);
+
+        for (int r = 0; r < BiquadLanes<kBandLanes>::numRegisters; ++r)
+        {
+            const auto y = lanes.process (r, in);
+            const auto power = y * y;
+            power.copyToRawArray (p + r * kLanes);
+            (DoubleLanes::fromRawArray (energy + r * kLanes) + power).copyToRawArray (energy + r * kLanes);
+        }
+
+        sumGroups (p, groups, i, std::make_index_sequence<(size_t) wide::kNumBandGroups>());
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        sumSquares += x[i] * x[i];
+        lowEnv += (groups[kLowGroup][i] - lowEnv) * slowCoef;
+        presenceEnv += (groups[kPresenceGroup][i] - presenceEnv) * slowCoef;
+        totalEnv += (groups[kAllGroup][i] - totalEnv) * slowCoef;
+        airEnv += (groups[kAirGroup][i] - airEnv) * fastCoef;
+        bodyEnv += (groups[kBodyGroup][i] - bodyEnv) * fastCoef;
+    }
 }
 
 void BandAnalyser::endFrame() noexcept

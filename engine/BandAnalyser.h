@@ -8,13 +8,21 @@ constexpr int kLowGroupOutput = 22;
 constexpr int kPresenceGroupOutput = 23;
 
 constexpr int kBandLanes = lanesFor (kNumGridBands);
+static_assert (kBandLanes == wide::kBandBankLanes);
+
+// Where each group stands in wide::kBandGroupFirst / kBandGroupLast.
+constexpr int kLowGroup = 0;
+constexpr int kPresenceGroup = 1;
+constexpr int kAllGroup = 2;
+constexpr int kAirGroup = 3;
+constexpr int kBodyGroup = 4;
 
 // 21 third-octave band-passes with group envelopes, 10 ms frames and a voice gate.
 // The sections hold the designs; they run side by side in `lanes`, which keeps their state.
 struct BandAnalyser
 {
     Biquad sections[kNumGridBands];
-    alignas (16) double energy[kBandLanes] {};
+    alignas (64) double energy[kBandLanes] {};
     double sumSquares = 0.0;
     int frameLength = 480;
     int frameCount = 0;
@@ -26,6 +34,7 @@ struct BandAnalyser
     double airEnv = 0.0;
     double bodyEnv = 0.0;
     double fastCoef = 0.0;
+    double envelopeCoefs[wide::kNumBandGroups] {};
     double totalEnv = 0.0;
     bool frameReady = false;
     bool voiced = false;
@@ -45,5 +54,6 @@ struct BandAnalyser
     void processSamples (const double* x, int n) noexcept;
 
 private:
+    void runTwoLanes (const double* x, int n) noexcept;
     void endFrame() noexcept;
 };

@@ -5,16 +5,18 @@
 #include "Biquad.h"
 #include "LaneWidth.h"
 #include "WideLanes.h"
+#include "WidestLanes.h"
 
 // Two doubles in one SSE2 register: the baseline of every x86-64 processor.
 using DoubleLanes = juce::dsp::SIMDRegister<double>;
 constexpr int kLanes = (int) DoubleLanes::SIMDNumElements;
 
-// Lane counts are padded to whole wide registers, so either width can run them.
-constexpr int lanesFor (int sections) noexcept { return (sections + wide::kWideLanes - 1) / wide::kWideLanes * wide::kWideLanes; }
+// Lane counts are padded to whole registers of the widest width, so every width can run them.
+constexpr int kMaxLanes = (int) LaneWidth::eight;
+constexpr int lanesFor (int sections) noexcept { return (sections + kMaxLanes - 1) / kMaxLanes * kMaxLanes; }
 
 // Longest run of samples the lane kernels take at once.
-constexpr int kLaneRunSamples = 16;
+constexpr int kLaneRunSamples = wide::kMaxRunSamples;
 
 // Sections side by side, one per lane, so that one register runs kLanes of them; each lane does
 // exactly what Biquad::process does, in the same order. Unused lanes have all-zero coefficients
@@ -40,7 +42,7 @@ struct BiquadLanes
 
     void setState (int lane, const Biquad& s) noexcept { z1[lane] = s.z1; z2[lane] = s.z2; }
 
-    wide::SectionFields fields() noexcept { return { b0, b1, b2, a1, a2, z1, z2, NumLanes }; }
+    wide::SectionFields fields() noexcept { return { b0, b1, b2, a1, a2, z1, z2 }; }
 
     void reset() noexcept
     {

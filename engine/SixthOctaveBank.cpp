@@ -43,7 +43,14 @@ void SixthOctaveBank::processSample (double x) noexcept
 void SixthOctaveBank::processSamples (const double* x, int n) noexcept
 {
     // Only the honk region is ever read, so the other sections are designed but not run.
-    if (laneWidth != LaneWidth::two)
+    if (laneWidth == LaneWidth::eight)
+    {
+        widest::runSmoothedBandPasses (honkLanes.fields(), x, n, smoothCoef, smoothed + kHonkFirstSection,
+                                       frameSum + kHonkFirstSection);
+        return;
+    }
+
+    if (laneWidth == LaneWidth::four)
     {
         wide::runSmoothedBandPasses (honkLanes.fields(), x, n, smoothCoef, smoothed + kHonkFirstSection,
                                      frameSum + kHonkFirstSection);

@@ -6,6 +6,7 @@ constexpr int kNumSixthOctaveSections = 26;
 constexpr int kHonkFirstSection = 3;
 constexpr int kHonkLastSection = 10;
 constexpr int kNumHonkSections = kHonkLastSection - kHonkFirstSection + 1;
+static_assert (lanesFor (kNumHonkSections) == wide::kHonkBankLanes);
 
 // Sixth-octave band-passes; sections 3..10 carry the honk measure. Only those run, side by side
 // in `honkLanes`, which keeps their state.

@@ -1,64 +1,52 @@
 #include "WideLanes.h"
+#include "LaneKernels.h"
 
 #include <immintrin.h>
 
 namespace
 {
-// Biquad::process on four lanes: y = b0 x + z1; z1 = b1 x - a1 y + z2; z2 = b2 x - a2 y.
-inline __m256d processLanes (const wide::SectionFields& s, int o, __m256d x) noexcept
+// Four doubles per register.
+struct Avx
 {
-    const __m256d y = _mm256_add_pd (_mm256_mul_pd (_mm256_loadu_pd (s.b0 + o), x), _mm256_loadu_pd (s.z1 + o));
-    const __m256d z1 = _mm256_add_pd (_mm256_sub_pd (_mm256_mul_pd (_mm256_loadu_pd (s.b1 + o), x),
-                                                     _mm256_mul_pd (_mm256_loadu_pd (s.a1 + o), y)),
-                                      _mm256_loadu_pd (s.z2 + o));
-    const __m256d z2 = _mm256_sub_pd (_mm256_mul_pd (_mm256_loadu_pd (s.b2 + o), x),
-                                      _mm256_mul_pd (_mm256_loadu_pd (s.a2 + o), y));
-    _mm256_storeu_pd (s.z1 + o, z1);
-    _mm256_storeu_pd (s.z2 + o, z2);
-    return y;
-}
+    using Register = __m256d;
+    static constexpr int lanes = 4;
+
+    static Register load (const double* p) noexcept { return _mm256_loadu_pd (p); }
+    static void store (double* p, Register v) noexcept { _mm256_storeu_pd (p, v); }
+    static Register broadcast (double v) noexcept { return _mm256_set1_pd (v); }
+    static Register zero() noexcept { return _mm256_setzero_pd(); }
+    static Register add (Register a, Register b) noexcept { return _mm256_add_pd (a, b); }
+    static Register sub (Register a, Register b) noexcept { return _mm256_sub_pd (a, b); }
+    static Register mul (Register a, Register b) noexcept { return _mm256_mul_pd (a, b); }
+
+    // A 4 x 4 block: rows of from, rowStride apart, become rows of to, columnStride apart.
+    static void transpose (const double* from, int rowStride, double* to, int columnStride) noexcept
+    {
+        const __m256d r0 = load (from), r1 = load (from + rowStride);
+        const __m256d r2 = load (from + 2 * rowStride), r3 = load (from + 3 * rowStride);
+        const __m256d t0 = _mm256_unpacklo_pd (r0, r1), t1 = _mm256_unpackhi_pd (r0, r1);
+        const __m256d t2 = _mm256_unpacklo_pd (r2, r3), t3 = _mm256_unpackhi_pd (r2, r3);
+        store (to, _mm256_permute2f128_pd (t0, t2, 0x20));
+        store (to + columnStride, _mm256_permute2f128_pd (t1, t3, 0x20));
+        store (to + 2 * columnStride, _mm256_permute2f128_pd (t0, t2, 0x31));
+        store (to + 3 * columnStride, _mm256_permute2f128_pd (t1, t3, 0x31));
+    }
+};
 } // namespace
 
 namespace wide
 {
-void runBandPasses (const SectionFields& s, const double* x, int n, double* power, double* energy) noexcept
+void runBandPasses (const SectionFields& s, const double* x, int n, double* energy, double* envelopes,
+                    const double* coefs, double& sumSquares) noexcept
 {
-    for (int i = 0; i < n; ++i)
-    {
-        const __m256d in = _mm256_set1_pd (x[i]);
-        double* p = power + i * s.numLanes;
-
-        for (int o = 0; o < s.numLanes; o += kWideLanes)
-        {
-            const __m256d y = processLanes (s, o, in);
-            const __m256d q = _mm256_mul_pd (y, y);
-            _mm256_storeu_pd (p + o, q);
-            _mm256_storeu_pd (energy + o, _mm256_add_pd (_mm256_loadu_pd (energy + o), q));
-        }
-    }
-
+    lanes::runBandPasses<Avx> (s, x, n, energy, envelopes, coefs, sumSquares);
     _mm256_zeroupper();
 }
 
 void runSmoothedBandPasses (const SectionFields& s, const double* x, int n, double coef,
                             double* smoothed, double* frameSum) noexcept
 {
-    const __m256d c = _mm256_set1_pd (coef);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const __m256d in = _mm256_set1_pd (x[i]);
-
-        for (int o = 0; o < s.numLanes; o += kWideLanes)
-        {
-            const __m256d y = processLanes (s, o, in);
-            const __m256d q = _mm256_mul_pd (y, y);
-            const __m256d m = _mm256_loadu_pd (smoothed + o);
-            _mm256_storeu_pd (smoothed + o, _mm256_add_pd (m, _mm256_mul_pd (_mm256_sub_pd (q, m), c)));
-            _mm256_storeu_pd (frameSum + o, _mm256_add_pd (_mm256_loadu_pd (frameSum + o), q));
-        }
-    }
-
+    lanes::runSmoothedBandPasses<Avx> (s, x, n, coef, smoothed, frameSum);
     _mm256_zeroupper();
 }
 

@@ -8,7 +8,7 @@ namespace wide
 {
 constexpr int kWideLanes = 4;
 
-// Sections stored lane by lane, as BiquadLanes keeps them; numLanes is a multiple of kWideLanes.
+// Sections stored lane by lane, as BiquadLanes keeps them.
 struct SectionFields
 {
     double* b0;
@@ -18,13 +18,27 @@ struct SectionFields
     double* a2;
     double* z1;
     double* z2;
-    int numLanes;
 };
 
-// n samples x through every lane; power[i * numLanes + lane] = output squared, added to energy[lane].
-void runBandPasses (const SectionFields& s, const double* x, int n, double* power, double* energy) noexcept;
+// The banks the kernels run: the band analyser's lanes and the honk lanes, whole registers at every width.
+constexpr int kBandBankLanes = 24;
+constexpr int kHonkBankLanes = 8;
 
-// n samples x through every lane; each output squared is smoothed with coef into smoothed[lane]
+// Longest run of samples the band kernels take at once.
+constexpr int kMaxRunSamples = 16;
+
+// The band analyser's groups (low, presence, all, air, body): bands first..last, summed from +0 in band order.
+constexpr int kNumBandGroups = 5;
+constexpr int kBandGroupFirst[kNumBandGroups] = { 2, 13, 0, 17, 2 };
+constexpr int kBandGroupLast[kNumBandGroups] = { 7, 17, 20, 20, 10 };
+
+// n samples x (at most kMaxRunSamples) through the band bank; each output squared is added to
+// energy[lane], and sample by sample envelopes[g] += (group g's sum - envelopes[g]) * coefs[g] and
+// sumSquares += x * x.
+void runBandPasses (const SectionFields& s, const double* x, int n, double* energy, double* envelopes,
+                    const double* coefs, double& sumSquares) noexcept;
+
+// n samples x through the honk bank; each output squared is smoothed with coef into smoothed[lane]
 // and added to frameSum[lane].
 void runSmoothedBandPasses (const SectionFields& s, const double* x, int n, double coef,
                             double* smoothed, double* frameSum) noexcept;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EngineSignals.h"
 #include "VandelProcessor.h"
 #include "VoiceFixture.h"
 
@@ -59,6 +60,7 @@ Rendered render (LaneWidth width, double rate, int channels = 2, int blockSize =
     r.voicedSeconds = processor.voice.voicedSeconds;
     return r;
 }
+
 std::vector<LaneWidth> widerThanTwo()
 {
     std::vector<LaneWidth> wider;
@@ -78,7 +80,57 @@ bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
 
     return true;
 }
+
+// Everything the band banks keep, after each run.
+std::vector<double> bankStates (LaneWidth width, double rate)
+{
+    BandAnalyser bands;
+    SixthOctaveBank honk;
+    bands.prepare (rate);
+    honk.prepare (rate);
+    bands.laneWidth = honk.laneWidth = width;
+
+    vandel::test::WhiteNoise noise (0.05);
+    std::vector<double> x (3000), states;
+
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = vandel::test::sine (0.3, 180.0, rate, (long long) i) + noise.next();
+
+    // Every run length from one sample to more than a whole run of the kernels, cut at frame ends.
+    for (int start = 0, length = 1; start < (int) x.size(); length = length % 19 + 1)
+    {
+        const int n = std::min ({ length, bands.samplesLeftInFrame(), (int) x.size() - start });
+        bands.processSamples (x.data() + start, n);
+        honk.processSamples (x.data() + start, n);
+        start += n;
+
+        states.insert (states.end(), { bands.lowEnv, bands.presenceEnv, bands.totalEnv, bands.airEnv, bands.bodyEnv,
+                                       bands.sumSquares, (double) bands.outputs[0], (double) bands.outputs[kFrameLevelOutput] });
+        states.insert (states.end(), std::begin (bands.energy), std::end (bands.energy));
+        states.insert (states.end(), std::begin (honk.smoothed), std::end (honk.smoothed));
+        states.insert (states.end(), std::begin (honk.frameSum), std::end (honk.frameSum));
+    }
+
+    return states;
+}
 } // namespace
+
+TEST (LaneWidth, BandBanksAgreeForEveryRunLength)
+{
+    const auto wider = widerThanTwo();
+
+    if (wider.empty())
+        GTEST_SKIP() << "this processor runs two lanes only";
+
+    const auto narrow = bankStates (LaneWidth::two, 44100.0);
+
+    for (const auto width : wider)
+    {
+        const auto wide = bankStates (width, 44100.0);
+        ASSERT_EQ (narrow.size(), wide.size());
+        EXPECT_EQ (std::memcmp (narrow.data(), wide.data(), narrow.size() * sizeof (double)), 0) << (int) width << " lanes";
+    }
+}
 
 TEST (LaneWidth, EveryWidthGivesIdenticalOutput)
 {

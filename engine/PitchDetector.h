@@ -17,6 +17,9 @@ public:
     void pushSample (float x) noexcept;
     void detect() noexcept;
 
+    // lagSums[t - minLag] = the sum over the window of f[j] * f[j + t], in order of j, for every lag t.
+    void sumLags() noexcept;
+
     struct KeyMaximum
     {
         int lag = 0;
@@ -30,6 +33,9 @@ public:
     std::vector<float> frame;
     std::vector<double> frameValues;
     std::vector<double> frameValuesFromSecond;
+    std::vector<double> lagSums;
+    std::vector<double> shiftedFrames;
+    int shiftedFramesOffset = 0;
     std::vector<KeyMaximum> keyMaxima;
     int decimation = 4;
     int windowLength = 352;

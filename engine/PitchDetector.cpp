@@ -89,20 +89,34 @@ void PitchDetector::reset() noexcept
 
 void PitchDetector::pushSample (float x) noexcept
 {
-    const double y = lowpassB.process (lowpassA.process ((double) x));
+    pushSamples (&x, 1);
+}
 
-    if (++decimationCounter < decimation)
-        return;
+void PitchDetector::pushSamples (const float* x, int n) noexcept
+{
+    // The sections run on local copies, so that their state stays in registers across the run.
+    Biquad a = lowpassA, b = lowpassB;
 
-    decimationCounter = 0;
-    ring[(size_t) writeIndex] = (float) y;
-    writeIndex = (writeIndex + 1) & kRingMask;
-
-    if (++hopCounter >= hop)
+    for (int i = 0; i < n; ++i)
     {
-        hopCounter = 0;
-        detect();
+        const double y = b.process (a.process ((double) x[i]));
+
+        if (++decimationCounter < decimation)
+            continue;
+
+        decimationCounter = 0;
+        ring[(size_t) writeIndex] = (float) y;
+        writeIndex = (writeIndex + 1) & kRingMask;
+
+        if (++hopCounter >= hop)
+        {
+            hopCounter = 0;
+            detect();
+        }
     }
+
+    lowpassA = a;
+    lowpassB = b;
 }
 
 void PitchDetector::detect() noexcept

@@ -15,6 +15,7 @@ public:
     void prepare (double sampleRate);
     void reset() noexcept;
     void pushSample (float x) noexcept;
+    void pushSamples (const float* x, int n) noexcept;
     void detect() noexcept;
 
     // lagSums[t - minLag] = the sum over the window of f[j] * f[j + t], in order of j, for every lag t.

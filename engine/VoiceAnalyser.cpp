@@ -1,8 +1,10 @@
 #include "VoiceAnalyser.h"
+#include "BiquadLanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace
 {
@@ -50,6 +52,11 @@ double upperMedian (std::vector<double>& values) noexcept
     const auto mid = values.begin() + (std::ptrdiff_t) (values.size() / 2);
     std::nth_element (values.begin(), mid, values.end());
     return *mid;
+}
+
+double frameLevelDb (double sumSquares, int length) noexcept
+{
+    return 10.0 * std::log10 (sumSquares / length + 1e-20);
 }
 
 double ringBinHz (int bin) noexcept
@@ -142,41 +149,91 @@ void VoiceAnalyser::reset() noexcept
     std::fill (inputRing.begin(), inputRing.end(), 0.0f);
     std::fill (clarityHistory.begin(), clarityHistory.end(), 0.0f);
     std::fill (pitchHistory.begin(), pitchHistory.end(), 0.0f);
+    std::fill (std::begin (openFrameSums), std::end (openFrameSums), 0.0);
+    unvoicedSlot = 0;
+    voicedSlot = 0;
     pitch.reset();
 }
 
 void VoiceAnalyser::pushSample (float x) noexcept
 {
-    pitch.pushSample (x);
+    const double sample = (double) x;
+    pushSamples (&sample, 1);
+}
 
-    if (++historyCounter >= kHistoryHop)
+void VoiceAnalyser::pushSamples (const double* x, int n) noexcept
+{
+    for (int i = 0; i < n;)
     {
-        historyCounter = 0;
-        clarityHistory[(size_t) historyIndex] = pitch.pitchClarity;
-        pitchHistory[(size_t) historyIndex] = pitch.f0;
-        if (++historyIndex == (int) clarityHistory.size())
-            historyIndex = 0;
-    }
+        // A run ends where a history entry, a frame or the ring does.
+        const int run = std::min ({ n - i, kHistoryHop - historyCounter, fftSize / 8 - unvoicedHopCounter,
+                                    fftSize / 4 - voicedHopCounter, fftSize - writePos });
+        float* samples = inputRing.data() + writePos;
 
-    inputRing[(size_t) writePos] = x;
+        for (int k = 0; k < run; ++k)
+            samples[k] = (float) x[i + k];
 
-    if (++writePos == fftSize)
-        writePos = 0;
+        pitch.pushSamples (samples, run);
 
-    if (++unvoicedHopCounter >= fftSize / 8)
-    {
-        unvoicedHopCounter = 0;
-        analyseUnvoicedFrame();
-    }
+        // Written out, so that the sums stay in registers.
+        static_assert (2 * kOpenFrames == 4 * kLanes);
+        auto unvoicedA = DoubleLanes::fromRawArray (openFrameSums);
+        auto unvoicedB = DoubleLanes::fromRawArray (openFrameSums + kLanes);
+        auto voicedA = DoubleLanes::fromRawArray (openFrameSums + 2 * kLanes);
+        auto voicedB = DoubleLanes::fromRawArray (openFrameSums + 3 * kLanes);
 
-    if (++voicedHopCounter >= fftSize / 4)
-    {
-        voicedHopCounter = 0;
-        analyseVoicedFrame();
+        for (int k = 0; k < run; ++k)
+        {
+            const auto square = DoubleLanes::expand ((double) samples[k] * (double) samples[k]);
+            unvoicedA = unvoicedA + square;
+            unvoicedB = unvoicedB + square;
+            voicedA = voicedA + square;
+            voicedB = voicedB + square;
+        }
+
+        unvoicedA.copyToRawArray (openFrameSums);
+        unvoicedB.copyToRawArray (openFrameSums + kLanes);
+        voicedA.copyToRawArray (openFrameSums + 2 * kLanes);
+        voicedB.copyToRawArray (openFrameSums + 3 * kLanes);
+
+        i += run;
+        historyCounter += run;
+        unvoicedHopCounter += run;
+        voicedHopCounter += run;
+        writePos += run;
+
+        if (historyCounter >= kHistoryHop)
+        {
+            historyCounter = 0;
+            clarityHistory[(size_t) historyIndex] = pitch.pitchClarity;
+            pitchHistory[(size_t) historyIndex] = pitch.f0;
+            if (++historyIndex == (int) clarityHistory.size())
+                historyIndex = 0;
+        }
+
+        if (writePos == fftSize)
+            writePos = 0;
+
+        // The frame that ends here was opened kOpenFrames hops ago; its slot opens the next one.
+        if (unvoicedHopCounter >= fftSize / 8)
+        {
+            unvoicedHopCounter = 0;
+            const double sumSquares = std::exchange (openFrameSums[unvoicedSlot], 0.0);
+            unvoicedSlot = (unvoicedSlot + 1) % kOpenFrames;
+            analyseUnvoicedFrame (sumSquares);
+        }
+
+        if (voicedHopCounter >= fftSize / 4)
+        {
+            voicedHopCounter = 0;
+            const double sumSquares = std::exchange (openFrameSums[kOpenFrames + voicedSlot], 0.0);
+            voicedSlot = (voicedSlot + 1) % kOpenFrames;
+            analyseVoicedFrame (sumSquares);
+        }
     }
 }
 
-double VoiceAnalyser::windowFrame (int length, const std::vector<float>& window) noexcept
+double VoiceAnalyser::ringSumOfSquares (int length) const noexcept
 {
     const int N = fftSize;
     double sumSquares = 0.0;
@@ -185,16 +242,32 @@ double VoiceAnalyser::windowFrame (int length, const std::vector<float>& window)
     for (int i = 0; i < length; ++i)
     {
         const float s = inputRing[(size_t) index];
-        fftBuffer[(size_t) i] = s * window[(size_t) i];
         sumSquares += (double) s * (double) s;
 
         if (++index == N)
             index = 0;
     }
 
+    return sumSquares;
+}
+
+void VoiceAnalyser::windowFrame (int length, const std::vector<float>& window) noexcept
+{
+    // The frame in two stretches of the ring: from its start to the ring's end, then from the ring's start.
+    const int start = (fftSize - length + writePos) % fftSize;
+    const int first = std::min (length, fftSize - start);
+    const float* ring = inputRing.data();
+    const float* w = window.data();
+    float* out = fftBuffer.data();
+
+    for (int i = 0; i < first; ++i)
+        out[i] = ring[start + i] * w[i];
+
+    for (int i = first; i < length; ++i)
+        out[i] = ring[i - first] * w[i];
+
     // The transform reads only its first `length` entries (its size) and writes the rest, so what
     // stands beyond them from the last frame needs no clearing.
-    return 10.0 * std::log10 (sumSquares / length + 1e-20);
 }
 
 double VoiceAnalyser::powerSpectrum (int length, double binHz) noexcept
@@ -216,8 +289,18 @@ double VoiceAnalyser::powerSpectrum (int length, double binHz) noexcept
 
 void VoiceAnalyser::analyseUnvoicedFrame() noexcept
 {
+    analyseUnvoicedFrame (ringSumOfSquares (fftSize / 2));
+}
+
+void VoiceAnalyser::analyseVoicedFrame() noexcept
+{
+    analyseVoicedFrame (ringSumOfSquares (fftSize));
+}
+
+void VoiceAnalyser::analyseUnvoicedFrame (double sumSquares) noexcept
+{
     const int N = fftSize;
-    const double level = windowFrame (N / 2, halfWindow);
+    const double level = frameLevelDb (sumSquares, N / 2);
     unvoicedPeakDb = std::max (unvoicedPeakDb - (N / 8) * kPeakFallDbPerSecond / sampleRate, level);
 
     if (level < kLevelFloorDb || level < unvoicedPeakDb - kLevelBelowPeakDb)
@@ -233,6 +316,7 @@ void VoiceAnalyser::analyseUnvoicedFrame() noexcept
     if (clearest > kUnvoicedClarityLimit)
         return;
 
+    windowFrame (N / 2, halfWindow);
     halfFft->performFrequencyOnlyForwardTransform (fftBuffer.data(), true);
     const double binHz = sampleRate / (N / 2);
     const double ref = powerSpectrum (N / 2, binHz);
@@ -260,10 +344,10 @@ void VoiceAnalyser::analyseUnvoicedFrame() noexcept
     ++unvoicedFrames;
 }
 
-void VoiceAnalyser::analyseVoicedFrame() noexcept
+void VoiceAnalyser::analyseVoicedFrame (double sumSquares) noexcept
 {
     const int N = fftSize;
-    const double level = windowFrame (N, fullWindow);
+    const double level = frameLevelDb (sumSquares, N);
     voicedPeakDb = std::max (voicedPeakDb - (N / 4) * kPeakFallDbPerSecond / sampleRate, level);
 
     if (level < kLevelFloorDb || level < voicedPeakDb - kLevelBelowPeakDb)
@@ -284,6 +368,7 @@ void VoiceAnalyser::analyseVoicedFrame() noexcept
     const int histogramBin = std::clamp ((int) std::floor (12.0 * std::log2 (f / kPitchBaseHz)), 0, kPitchHistogramBins - 1);
     pitchHistogram[histogramBin] += 1.0;
 
+    windowFrame (N, fullWindow);
     fullFft->performFrequencyOnlyForwardTransform (fftBuffer.data(), true);
     const double binHz = sampleRate / N;
     const double ref = powerSpectrum (N, binHz);

@@ -63,6 +63,25 @@ double ringBinHz (int bin) noexcept
 {
     return kRingLowHz * std::pow (2.0, (double) bin / kRingBinsPerOctave);
 }
+
+// The bins of a frame of `length` samples strictly between the reference edges.
+VoiceAnalyser::BinRange referenceBins (int length, double binHz) noexcept
+{
+    VoiceAnalyser::BinRange range { length / 2, length / 2 - 1 };
+
+    for (int i = 1; i < length / 2; ++i)
+    {
+        const double hz = i * binHz;
+
+        if (hz > kRefLowHz && hz < kRefHighHz)
+        {
+            range.first = std::min (range.first, i);
+            range.last = i;
+        }
+    }
+
+    return range;
+}
 } // namespace
 
 VoiceAnalyser::~VoiceAnalyser() = default;
@@ -92,19 +111,26 @@ void VoiceAnalyser::prepare (double newSampleRate)
 
     // A band whose range starts above the last bin below half the rate has no bins to average.
     const double halfBinHz = newSampleRate / (N / 2);
-    unvoicedBandCount = 0;
+    const double lowEdge = std::pow (2.0, -1.0 / 96.0);
+    const double highEdge = std::pow (2.0, 1.0 / 96.0);
+    unvoicedBands.clear();
+    unvoicedBands.reserve ((size_t) numBins);
 
-    while (unvoicedBandCount < numBins)
+    while ((int) unvoicedBands.size() < numBins)
     {
-        const double fc = ringBinHz (unvoicedBandCount);
-        const int a = std::max (1, (int) (fc * std::pow (2.0, -1.0 / 96.0) / halfBinHz));
-        const int b = std::min ((int) (fc * std::pow (2.0, 1.0 / 96.0) / halfBinHz) + 1, N / 4 - 1);
+        const double fc = ringBinHz ((int) unvoicedBands.size());
+        const int a = std::max (1, (int) (fc * lowEdge / halfBinHz));
+        const int b = std::min ((int) (fc * highEdge / halfBinHz) + 1, N / 4 - 1);
 
         if (a > b)
             break;
 
-        ++unvoicedBandCount;
+        unvoicedBands.push_back ({ a, b });
     }
+
+    unvoicedBandCount = (int) unvoicedBands.size();
+    unvoicedRefBins = referenceBins (N / 2, halfBinHz);
+    voicedRefBins = referenceBins (N, newSampleRate / N);
 
     pitch.prepare (newSampleRate);
 
@@ -270,19 +296,18 @@ void VoiceAnalyser::windowFrame (int length, const std::vector<float>& window) n
     // stands beyond them from the last frame needs no clearing.
 }
 
-double VoiceAnalyser::powerSpectrum (int length, double binHz) noexcept
+double VoiceAnalyser::powerSpectrum (int length, BinRange refBins) noexcept
 {
-    double ref = 0.0;
+    const float* magnitudes = fftBuffer.data();
+    double* p = power.data();
 
     for (int i = 1; i < length / 2; ++i)
-    {
-        const double magnitude = (double) fftBuffer[(size_t) i];
-        power[(size_t) i] = magnitude * magnitude;
-        const double hz = i * binHz;
+        p[i] = (double) magnitudes[i] * (double) magnitudes[i];
 
-        if (hz > kRefLowHz && hz < kRefHighHz)
-            ref += power[(size_t) i];
-    }
+    double ref = 0.0;
+
+    for (int i = refBins.first; i <= refBins.last; ++i)
+        ref += p[i];
 
     return ref;
 }
@@ -318,20 +343,14 @@ void VoiceAnalyser::analyseUnvoicedFrame (double sumSquares) noexcept
 
     windowFrame (N / 2, halfWindow);
     halfFft->performFrequencyOnlyForwardTransform (fftBuffer.data(), true);
-    const double binHz = sampleRate / (N / 2);
-    const double ref = powerSpectrum (N / 2, binHz);
+    const double ref = powerSpectrum (N / 2, unvoicedRefBins);
 
     if (ref <= 0.0)
         return;
 
-    const double lowEdge = std::pow (2.0, -1.0 / 96.0);
-    const double highEdge = std::pow (2.0, 1.0 / 96.0);
-
     for (int j = 0; j < unvoicedBandCount; ++j)
     {
-        const double fc = ringBinHz (j);
-        const int a = std::max (1, (int) (fc * lowEdge / binHz));
-        const int b = std::min ((int) (fc * highEdge / binHz) + 1, N / 4 - 1);
+        const auto [a, b] = unvoicedBands[(size_t) j];
         double sum = 0.0;
 
         for (int i = a; i <= b; ++i)
@@ -371,13 +390,20 @@ void VoiceAnalyser::analyseVoicedFrame (double sumSquares) noexcept
     windowFrame (N, fullWindow);
     fullFft->performFrequencyOnlyForwardTransform (fftBuffer.data(), true);
     const double binHz = sampleRate / N;
-    const double ref = powerSpectrum (N, binHz);
+    const double ref = powerSpectrum (N, voicedRefBins);
 
     if (ref <= 0.0)
         return;
 
     const int lastBin = N / 2 - 1;
     harmonics.clear();
+
+    // The floor around a peak lies more than 0.3 f from it: at this many bins or more.
+    const double floorGap = 0.3 * f;
+    int floorDistance = 0;
+
+    while (! (floorDistance * binHz > floorGap))
+        ++floorDistance;
 
     for (int k = 3; k * f < kHarmonicTopHz && (int) harmonics.size() < kHarmonicCapacity; ++k)
     {
@@ -401,14 +427,20 @@ void VoiceAnalyser::analyseVoicedFrame (double sumSquares) noexcept
         bool hasFloor = false;
         double floorPower = 0.0;
 
-        for (int i = floorLo; i <= floorHi; ++i)
+        auto searchFloor = [&] (int from, int to)
         {
-            if (std::abs (i - peakBin) * binHz > 0.3 * f && (! hasFloor || power[(size_t) i] < floorPower))
+            for (int i = from; i <= to; ++i)
             {
-                floorPower = power[(size_t) i];
-                hasFloor = true;
+                if (! hasFloor || power[(size_t) i] < floorPower)
+                {
+                    floorPower = power[(size_t) i];
+                    hasFloor = true;
+                }
             }
-        }
+        };
+
+        searchFloor (floorLo, std::min (floorHi, peakBin - floorDistance));
+        searchFloor (std::max (floorLo, peakBin + floorDistance), floorHi);
 
         if (hasFloor && 10.0 * std::log10 (peakPower / (floorPower + 1e-30)) < kMinPeakOverFloorDb)
             continue;
@@ -433,14 +465,14 @@ void VoiceAnalyser::analyseVoicedFrame (double sumSquares) noexcept
             if (q == p)
                 continue;
 
-            const double ratio = harmonics[(size_t) q].freqHz / peak.freqHz;
+            const double neighbourHz = harmonics[(size_t) q].freqHz;
 
             // Far outside a third of an octave the logarithm cannot decide otherwise; only near
             // the edge is it taken.
-            if (ratio > kNeighbourRatioBound || ratio * kNeighbourRatioBound < 1.0)
+            if (neighbourHz > peak.freqHz * kNeighbourRatioBound || neighbourHz * kNeighbourRatioBound < peak.freqHz)
                 continue;
 
-            if (std::abs (std::log2 (ratio)) < 1.0 / 3.0)
+            if (std::abs (std::log2 (neighbourHz / peak.freqHz)) < 1.0 / 3.0)
                 neighbourLevels.push_back (harmonics[(size_t) q].levelDb);
         }
 

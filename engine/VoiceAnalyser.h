@@ -45,7 +45,16 @@ public:
     // Sum of the squares, in order, of the `length` samples that end at the write position.
     double ringSumOfSquares (int length) const noexcept;
     void windowFrame (int length, const std::vector<float>& window) noexcept;
-    double powerSpectrum (int length, double binHz) noexcept;
+
+    // Bins first..last, both included.
+    struct BinRange
+    {
+        int first = 1;
+        int last = 0;
+    };
+
+    // The frame's power per bin below its length's half; returns its sum over refBins, in order.
+    double powerSpectrum (int length, BinRange refBins) noexcept;
 
     // The frame that ends at the write position, from the ring or with its sum of squares given.
     void analyseUnvoicedFrame() noexcept;
@@ -105,4 +114,9 @@ public:
 
     // Bands whose bin range lies below half the rate; at very low rates the top bands have none.
     int unvoicedBandCount = 145;
+    std::vector<BinRange> unvoicedBands;
+
+    // The bins whose power is the reference level of each kind of frame.
+    BinRange unvoicedRefBins;
+    BinRange voicedRefBins;
 };

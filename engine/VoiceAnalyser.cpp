@@ -282,15 +282,8 @@ void VoiceAnalyser::windowFrame (int length, const std::vector<float>& window) n
     // The frame in two stretches of the ring: from its start to the ring's end, then from the ring's start.
     const int start = (fftSize - length + writePos) % fftSize;
     const int first = std::min (length, fftSize - start);
-    const float* ring = inputRing.data();
-    const float* w = window.data();
-    float* out = fftBuffer.data();
-
-    for (int i = 0; i < first; ++i)
-        out[i] = ring[start + i] * w[i];
-
-    for (int i = first; i < length; ++i)
-        out[i] = ring[i - first] * w[i];
+    juce::FloatVectorOperations::multiply (fftBuffer.data(), inputRing.data() + start, window.data(), first);
+    juce::FloatVectorOperations::multiply (fftBuffer.data() + first, inputRing.data(), window.data() + first, length - first);
 
     // The transform reads only its first `length` entries (its size) and writes the rest, so what
     // stands beyond them from the last frame needs no clearing.

@@ -52,6 +52,7 @@ void PitchDetector::prepare (double sampleRate)
     minLag = std::max (2, (int) std::floor (rate / 1000.0));
     maxLag = std::min ((int) std::ceil (rate / 70.0), windowLength - 8);
     hop = std::max (1, (int) std::lround (0.005 * rate));
+    runningEnergy = windowLength <= kEnergySlots * hop;
 
     ring.assign ((size_t) kPitchRingSize, 0.0f);
     frame.assign ((size_t) std::max (windowLength, 1), 0.0f);
@@ -83,6 +84,13 @@ void PitchDetector::reset() noexcept
     writeIndex = 0;
     decimationCounter = 0;
     hopCounter = 0;
+
+    // The first window to start after the reset ends at detection ceil (W / hop); those before it
+    // reach back over the cleared ring, whose zeros add nothing to a sum that starts at +0.
+    std::fill (std::begin (windowEnergies), std::end (windowEnergies), 0.0);
+    windowPhase = windowLength % hop;
+    nextStartSlot = ((windowLength + hop - 1) / hop) % kEnergySlots;
+    detectSlot = 1 % kEnergySlots;
     pitchClarity = 0.0f;
     f0 = 0.0f;
 }
@@ -105,13 +113,31 @@ void PitchDetector::pushSamples (const float* x, int n) noexcept
             continue;
 
         decimationCounter = 0;
-        ring[(size_t) writeIndex] = (float) y;
+        const float s = (float) y;
+        ring[(size_t) writeIndex] = s;
         writeIndex = (writeIndex + 1) & kRingMask;
+
+        // A window starts where it lies whole hops before a detection.
+        if (windowPhase == 0)
+        {
+            windowEnergies[nextStartSlot] = 0.0;
+            nextStartSlot = (nextStartSlot + 1) % kEnergySlots;
+        }
+
+        if (++windowPhase == hop)
+            windowPhase = 0;
+
+        const auto square = DoubleLanes::expand ((double) s * (double) s);
+
+        for (int r = 0; r < kEnergySlots; r += kLanes)
+            (DoubleLanes::fromRawArray (windowEnergies + r) + square).copyToRawArray (windowEnergies + r);
 
         if (++hopCounter >= hop)
         {
             hopCounter = 0;
-            detect();
+            const double energy = runningEnergy ? windowEnergies[detectSlot] : ringSumOfSquares (windowLength);
+            detectSlot = (detectSlot + 1) % kEnergySlots;
+            detect (energy);
         }
     }
 
@@ -119,17 +145,28 @@ void PitchDetector::pushSamples (const float* x, int n) noexcept
     lowpassB = b;
 }
 
-void PitchDetector::detect() noexcept
+double PitchDetector::ringSumOfSquares (int length) const noexcept
+{
+    double sum = 0.0;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const double s = (double) ring[(size_t) ((writeIndex - length + i) & kRingMask)];
+        sum += s * s;
+    }
+
+    return sum;
+}
+
+void PitchDetector::detect (double energy) noexcept
 {
     const int W = windowLength;
-    double energy = 0.0;
 
-    for (int i = 0; i < W; ++i)
-    {
-        const float s = ring[(size_t) ((writeIndex - W + i) & kRingMask)];
-        frame[(size_t) i] = s;
-        energy += (double) s * (double) s;
-    }
+    // The window in two stretches of the ring: from its start to the ring's end, then from the ring's start.
+    const int start = (writeIndex - W) & kRingMask;
+    const int first = std::min (W, kPitchRingSize - start);
+    std::copy (ring.begin() + start, ring.begin() + start + first, frame.begin());
+    std::copy (ring.begin(), ring.begin() + (W - first), frame.begin() + first);
 
     pitchClarity = 0.0f;
     f0 = 0.0f;

@@ -1,8 +1,10 @@
 #include "PitchDetector.h"
 #include "BiquadLanes.h"
 #include "WideLanes.h"
+#include "WidestLagSums.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -50,11 +52,21 @@ void PitchDetector::prepare (double sampleRate)
     minLag = std::max (2, (int) std::floor (rate / 1000.0));
     maxLag = std::min ((int) std::ceil (rate / 70.0), windowLength - 8);
     hop = std::max (1, (int) std::lround (0.005 * rate));
+    runningEnergy = windowLength <= kEnergySlots * hop;
 
     ring.assign ((size_t) kPitchRingSize, 0.0f);
     frame.assign ((size_t) std::max (windowLength, 1), 0.0f);
     frameValues.assign ((size_t) (std::max (windowLength, 1) + kWindowPadding), 0.0);
     frameValuesFromSecond.assign ((size_t) (std::max (windowLength, 1) + kWindowPadding), 0.0);
+
+    // Every width's passes write whole registers.
+    const int numLags = std::max (maxLag - minLag + 1, 0);
+    lagSums.assign ((size_t) ((numLags + widest::kLagsPerPass - 1) / widest::kLagsPerPass * widest::kLagsPerPass), 0.0);
+
+    // The widest kernel's copies of the window start on a 64-byte boundary.
+    shiftedFrames.assign ((size_t) (widest::kShiftedCopies * (windowLength + widest::kShiftedPadding) + 8), 0.0);
+    const auto address = reinterpret_cast<std::uintptr_t> (shiftedFrames.data());
+    shiftedFramesOffset = (int) (((64 - address % 64) % 64) / sizeof (double));
     laneWidth = widestLaneWidth();
 
     // Positive stretches alternate with negative ones, so there are never more key maxima than lags.
@@ -72,39 +84,89 @@ void PitchDetector::reset() noexcept
     writeIndex = 0;
     decimationCounter = 0;
     hopCounter = 0;
+
+    // The first window to start after the reset ends at detection ceil (W / hop); those before it
+    // reach back over the cleared ring, whose zeros add nothing to a sum that starts at +0.
+    std::fill (std::begin (windowEnergies), std::end (windowEnergies), 0.0);
+    windowPhase = windowLength % hop;
+    nextStartSlot = ((windowLength + hop - 1) / hop) % kEnergySlots;
+    detectSlot = 1 % kEnergySlots;
     pitchClarity = 0.0f;
     f0 = 0.0f;
 }
 
 void PitchDetector::pushSample (float x) noexcept
 {
-    const double y = lowpassB.process (lowpassA.process ((double) x));
-
-    if (++decimationCounter < decimation)
-        return;
-
-    decimationCounter = 0;
-    ring[(size_t) writeIndex] = (float) y;
-    writeIndex = (writeIndex + 1) & kRingMask;
-
-    if (++hopCounter >= hop)
-    {
-        hopCounter = 0;
-        detect();
-    }
+    pushSamples (&x, 1);
 }
 
-void PitchDetector::detect() noexcept
+void PitchDetector::pushSamples (const float* x, int n) noexcept
+{
+    // The sections run on local copies, so that their state stays in registers across the run.
+    Biquad a = lowpassA, b = lowpassB;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double y = b.process (a.process ((double) x[i]));
+
+        if (++decimationCounter < decimation)
+            continue;
+
+        decimationCounter = 0;
+        const float s = (float) y;
+        ring[(size_t) writeIndex] = s;
+        writeIndex = (writeIndex + 1) & kRingMask;
+
+        // A window starts where it lies whole hops before a detection.
+        if (windowPhase == 0)
+        {
+            windowEnergies[nextStartSlot] = 0.0;
+            nextStartSlot = (nextStartSlot + 1) % kEnergySlots;
+        }
+
+        if (++windowPhase == hop)
+            windowPhase = 0;
+
+        const auto square = DoubleLanes::expand ((double) s * (double) s);
+
+        for (int r = 0; r < kEnergySlots; r += kLanes)
+            (DoubleLanes::fromRawArray (windowEnergies + r) + square).copyToRawArray (windowEnergies + r);
+
+        if (++hopCounter >= hop)
+        {
+            hopCounter = 0;
+            const double energy = runningEnergy ? windowEnergies[detectSlot] : ringSumOfSquares (windowLength);
+            detectSlot = (detectSlot + 1) % kEnergySlots;
+            detect (energy);
+        }
+    }
+
+    lowpassA = a;
+    lowpassB = b;
+}
+
+double PitchDetector::ringSumOfSquares (int length) const noexcept
+{
+    double sum = 0.0;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const double s = (double) ring[(size_t) ((writeIndex - length + i) & kRingMask)];
+        sum += s * s;
+    }
+
+    return sum;
+}
+
+void PitchDetector::detect (double energy) noexcept
 {
     const int W = windowLength;
-    double energy = 0.0;
 
-    for (int i = 0; i < W; ++i)
-    {
-        const float s = ring[(size_t) ((writeIndex - W + i) & kRingMask)];
-        frame[(size_t) i] = s;
-        energy += (double) s * (double) s;
-    }
+    // The window in two stretches of the ring: from its start to the ring's end, then from the ring's start.
+    const int start = (writeIndex - W) & kRingMask;
+    const int first = std::min (W, kPitchRingSize - start);
+    std::copy (ring.begin() + start, ring.begin() + start + first, frame.begin());
+    std::copy (ring.begin(), ring.begin() + (W - first), frame.begin() + first);
 
     pitchClarity = 0.0f;
     f0 = 0.0f;
@@ -179,57 +241,10 @@ void PitchDetector::detect() noexcept
         }
     };
 
-    // The window in double, and again from its second sample on, so that every pair of neighbours
-    // (f[m], f[m + 1]) sits at an aligned place in one of the two.
-    double* fd = frameValues.data();
-    double* fdFromSecond = frameValuesFromSecond.data();
+    sumLags();
 
-    for (int i = 0; i < W; ++i)
-        fd[i] = (double) f[i];
-
-    for (int i = 0; i + 1 < W; ++i)
-        fdFromSecond[i] = fd[i + 1];
-
-    fdFromSecond[W - 1] = 0.0;
-
-    const int lagsPerPass = laneWidth != LaneWidth::two ? wide::kLagsPerCall : kLagsPerPass;
-
-    for (int t0 = minLag; t0 <= maxLag; t0 += lagsPerPass)
-    {
-        // Neighbouring lags side by side in the lanes; each lag still sums in order of j.
-        const int count = std::min (lagsPerPass, maxLag - t0 + 1);
-        const int terms = W - t0;
-        alignas (16) double sums[wide::kLagsPerCall] {};
-
-        if (laneWidth != LaneWidth::two)
-        {
-            wide::sumLagProducts (fd, t0, terms, sums);
-        }
-        else
-        {
-            // Pair (f[j + t0], f[j + t0 + 1]) of an even j starts at atEvenJ + j, of an odd j at atOddJ + j.
-            const bool evenStart = (t0 % 2) == 0;
-            const double* atEvenJ = evenStart ? fd + t0 : fdFromSecond + (t0 - 1);
-            const double* atOddJ = evenStart ? fdFromSecond + (t0 - 1) : fd + t0;
-            DoubleLanes acc[kLagRegisters];
-
-            for (auto& a : acc)
-                a = DoubleLanes::expand (0.0);
-
-            for (int j = 0; j < terms; ++j)
-            {
-                const auto a = DoubleLanes::expand (fd[j]);
-                const double* pairs = ((j & 1) == 0 ? atEvenJ : atOddJ) + j;
-                accumulateLags (acc, a, pairs, std::make_index_sequence<kLagRegisters>());
-            }
-
-            for (int r = 0; r < kLagRegisters; ++r)
-                acc[r].copyToRawArray (sums + r * kLanes);
-        }
-
-        for (int q = 0; q < count; ++q)
-            visitLag (t0 + q, sums[q]);
-    }
+    for (int t = minLag; t <= maxLag; ++t)
+        visitLag (t, lagSums[(size_t) (t - minLag)]);
 
     if (inStretch)
         closeStretch();
@@ -242,5 +257,61 @@ void PitchDetector::detect() noexcept
             f0 = (float) (rate / key.lag);
             return;
         }
+    }
+}
+
+void PitchDetector::sumLags() noexcept
+{
+    const int W = windowLength;
+    const int numLags = maxLag - minLag + 1;
+    double* fd = frameValues.data();
+
+    for (int i = 0; i < W; ++i)
+        fd[i] = (double) frame[(size_t) i];
+
+    if (laneWidth == LaneWidth::eight)
+    {
+        widest::sumLagProducts (fd, W, minLag, numLags, shiftedFrames.data() + shiftedFramesOffset, lagSums.data());
+        return;
+    }
+
+    if (laneWidth == LaneWidth::four)
+    {
+        for (int t0 = minLag; t0 <= maxLag; t0 += wide::kLagsPerCall)
+            wide::sumLagProducts (fd, t0, W - t0, lagSums.data() + (t0 - minLag));
+
+        return;
+    }
+
+    // The window again from its second sample on, so that every pair of neighbours (f[m], f[m + 1])
+    // sits at an aligned place in one of the two.
+    double* fdFromSecond = frameValuesFromSecond.data();
+
+    for (int i = 0; i + 1 < W; ++i)
+        fdFromSecond[i] = fd[i + 1];
+
+    fdFromSecond[W - 1] = 0.0;
+
+    for (int t0 = minLag; t0 <= maxLag; t0 += kLagsPerPass)
+    {
+        // Neighbouring lags side by side in the lanes; each lag still sums in order of j.
+        // Pair (f[j + t0], f[j + t0 + 1]) of an even j starts at atEvenJ + j, of an odd j at atOddJ + j.
+        const bool evenStart = (t0 % 2) == 0;
+        const double* atEvenJ = evenStart ? fd + t0 : fdFromSecond + (t0 - 1);
+        const double* atOddJ = evenStart ? fdFromSecond + (t0 - 1) : fd + t0;
+        DoubleLanes acc[kLagRegisters];
+
+        for (auto& a : acc)
+            a = DoubleLanes::expand (0.0);
+
+        for (int j = 0; j < W - t0; ++j)
+        {
+            const auto a = DoubleLanes::expand (fd[j]);
+            const double* pairs = ((j & 1) == 0 ? atEvenJ : atOddJ) + j;
+            accumulateLags (acc, a, pairs, std::make_index_sequence<kLagRegisters>());
+        }
+
+        for (int r = 0; r < kLagRegisters; ++r)
+            acc[r].copyToRawArray (lagSums.data() + (t0 - minLag) + r * kLanes);
     }
 }

@@ -322,8 +322,7 @@ void VandelProcessor::analyse (const float* left, const float* right, int start,
     honkBands.processSamples (mono, n);
 
     if (! activeProfile.ringsSet)
-        for (int i = 0; i < n; ++i)
-            voice.pushSample ((float) mono[i]);
+        voice.pushSamples (mono, n);
 }
 
 void VandelProcessor::endOfFrame() noexcept

@@ -1,8 +1,10 @@
 #include "VoiceAnalyser.h"
+#include "BiquadLanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace
 {
@@ -52,9 +54,33 @@ double upperMedian (std::vector<double>& values) noexcept
     return *mid;
 }
 
+double frameLevelDb (double sumSquares, int length) noexcept
+{
+    return 10.0 * std::log10 (sumSquares / length + 1e-20);
+}
+
 double ringBinHz (int bin) noexcept
 {
     return kRingLowHz * std::pow (2.0, (double) bin / kRingBinsPerOctave);
+}
+
+// The bins of a frame of `length` samples strictly between the reference edges.
+VoiceAnalyser::BinRange referenceBins (int length, double binHz) noexcept
+{
+    VoiceAnalyser::BinRange range { length / 2, length / 2 - 1 };
+
+    for (int i = 1; i < length / 2; ++i)
+    {
+        const double hz = i * binHz;
+
+        if (hz > kRefLowHz && hz < kRefHighHz)
+        {
+            range.first = std::min (range.first, i);
+            range.last = i;
+        }
+    }
+
+    return range;
 }
 } // namespace
 
@@ -85,19 +111,26 @@ void VoiceAnalyser::prepare (double newSampleRate)
 
     // A band whose range starts above the last bin below half the rate has no bins to average.
     const double halfBinHz = newSampleRate / (N / 2);
-    unvoicedBandCount = 0;
+    const double lowEdge = std::pow (2.0, -1.0 / 96.0);
+    const double highEdge = std::pow (2.0, 1.0 / 96.0);
+    unvoicedBands.clear();
+    unvoicedBands.reserve ((size_t) numBins);
 
-    while (unvoicedBandCount < numBins)
+    while ((int) unvoicedBands.size() < numBins)
     {
-        const double fc = ringBinHz (unvoicedBandCount);
-        const int a = std::max (1, (int) (fc * std::pow (2.0, -1.0 / 96.0) / halfBinHz));
-        const int b = std::min ((int) (fc * std::pow (2.0, 1.0 / 96.0) / halfBinHz) + 1, N / 4 - 1);
+        const double fc = ringBinHz ((int) unvoicedBands.size());
+        const int a = std::max (1, (int) (fc * lowEdge / halfBinHz));
+        const int b = std::min ((int) (fc * highEdge / halfBinHz) + 1, N / 4 - 1);
 
         if (a > b)
             break;
 
-        ++unvoicedBandCount;
+        unvoicedBands.push_back ({ a, b });
     }
+
+    unvoicedBandCount = (int) unvoicedBands.size();
+    unvoicedRefBins = referenceBins (N / 2, halfBinHz);
+    voicedRefBins = referenceBins (N, newSampleRate / N);
 
     pitch.prepare (newSampleRate);
 
@@ -142,41 +175,91 @@ void VoiceAnalyser::reset() noexcept
     std::fill (inputRing.begin(), inputRing.end(), 0.0f);
     std::fill (clarityHistory.begin(), clarityHistory.end(), 0.0f);
     std::fill (pitchHistory.begin(), pitchHistory.end(), 0.0f);
+    std::fill (std::begin (openFrameSums), std::end (openFrameSums), 0.0);
+    unvoicedSlot = 0;
+    voicedSlot = 0;
     pitch.reset();
 }
 
 void VoiceAnalyser::pushSample (float x) noexcept
 {
-    pitch.pushSample (x);
+    const double sample = (double) x;
+    pushSamples (&sample, 1);
+}
 
-    if (++historyCounter >= kHistoryHop)
+void VoiceAnalyser::pushSamples (const double* x, int n) noexcept
+{
+    for (int i = 0; i < n;)
     {
-        historyCounter = 0;
-        clarityHistory[(size_t) historyIndex] = pitch.pitchClarity;
-        pitchHistory[(size_t) historyIndex] = pitch.f0;
-        if (++historyIndex == (int) clarityHistory.size())
-            historyIndex = 0;
-    }
+        // A run ends where a history entry, a frame or the ring does.
+        const int run = std::min ({ n - i, kHistoryHop - historyCounter, fftSize / 8 - unvoicedHopCounter,
+                                    fftSize / 4 - voicedHopCounter, fftSize - writePos });
+        float* samples = inputRing.data() + writePos;
 
-    inputRing[(size_t) writePos] = x;
+        for (int k = 0; k < run; ++k)
+            samples[k] = (float) x[i + k];
 
-    if (++writePos == fftSize)
-        writePos = 0;
+        pitch.pushSamples (samples, run);
 
-    if (++unvoicedHopCounter >= fftSize / 8)
-    {
-        unvoicedHopCounter = 0;
-        analyseUnvoicedFrame();
-    }
+        // Written out, so that the sums stay in registers.
+        static_assert (2 * kOpenFrames == 4 * kLanes);
+        auto unvoicedA = DoubleLanes::fromRawArray (openFrameSums);
+        auto unvoicedB = DoubleLanes::fromRawArray (openFrameSums + kLanes);
+        auto voicedA = DoubleLanes::fromRawArray (openFrameSums + 2 * kLanes);
+        auto voicedB = DoubleLanes::fromRawArray (openFrameSums + 3 * kLanes);
 
-    if (++voicedHopCounter >= fftSize / 4)
-    {
-        voicedHopCounter = 0;
-        analyseVoicedFrame();
+        for (int k = 0; k < run; ++k)
+        {
+            const auto square = DoubleLanes::expand ((double) samples[k] * (double) samples[k]);
+            unvoicedA = unvoicedA + square;
+            unvoicedB = unvoicedB + square;
+            voicedA = voicedA + square;
+            voicedB = voicedB + square;
+        }
+
+        unvoicedA.copyToRawArray (openFrameSums);
+        unvoicedB.copyToRawArray (openFrameSums + kLanes);
+        voicedA.copyToRawArray (openFrameSums + 2 * kLanes);
+        voicedB.copyToRawArray (openFrameSums + 3 * kLanes);
+
+        i += run;
+        historyCounter += run;
+        unvoicedHopCounter += run;
+        voicedHopCounter += run;
+        writePos += run;
+
+        if (historyCounter >= kHistoryHop)
+        {
+            historyCounter = 0;
+            clarityHistory[(size_t) historyIndex] = pitch.pitchClarity;
+            pitchHistory[(size_t) historyIndex] = pitch.f0;
+            if (++historyIndex == (int) clarityHistory.size())
+                historyIndex = 0;
+        }
+
+        if (writePos == fftSize)
+            writePos = 0;
+
+        // The frame that ends here was opened kOpenFrames hops ago; its slot opens the next one.
+        if (unvoicedHopCounter >= fftSize / 8)
+        {
+            unvoicedHopCounter = 0;
+            const double sumSquares = std::exchange (openFrameSums[unvoicedSlot], 0.0);
+            unvoicedSlot = (unvoicedSlot + 1) % kOpenFrames;
+            analyseUnvoicedFrame (sumSquares);
+        }
+
+        if (voicedHopCounter >= fftSize / 4)
+        {
+            voicedHopCounter = 0;
+            const double sumSquares = std::exchange (openFrameSums[kOpenFrames + voicedSlot], 0.0);
+            voicedSlot = (voicedSlot + 1) % kOpenFrames;
+            analyseVoicedFrame (sumSquares);
+        }
     }
 }
 
-double VoiceAnalyser::windowFrame (int length, const std::vector<float>& window) noexcept
+double VoiceAnalyser::ringSumOfSquares (int length) const noexcept
 {
     const int N = fftSize;
     double sumSquares = 0.0;
@@ -185,39 +268,57 @@ double VoiceAnalyser::windowFrame (int length, const std::vector<float>& window)
     for (int i = 0; i < length; ++i)
     {
         const float s = inputRing[(size_t) index];
-        fftBuffer[(size_t) i] = s * window[(size_t) i];
         sumSquares += (double) s * (double) s;
 
         if (++index == N)
             index = 0;
     }
 
-    // The transform reads only its first `length` entries (its size) and writes the rest, so what
-    // stands beyond them from the last frame needs no clearing.
-    return 10.0 * std::log10 (sumSquares / length + 1e-20);
+    return sumSquares;
 }
 
-double VoiceAnalyser::powerSpectrum (int length, double binHz) noexcept
+void VoiceAnalyser::windowFrame (int length, const std::vector<float>& window) noexcept
 {
-    double ref = 0.0;
+    // The frame in two stretches of the ring: from its start to the ring's end, then from the ring's start.
+    const int start = (fftSize - length + writePos) % fftSize;
+    const int first = std::min (length, fftSize - start);
+    juce::FloatVectorOperations::multiply (fftBuffer.data(), inputRing.data() + start, window.data(), first);
+    juce::FloatVectorOperations::multiply (fftBuffer.data() + first, inputRing.data(), window.data() + first, length - first);
+
+    // The transform reads only its first `length` entries (its size) and writes the rest, so what
+    // stands beyond them from the last frame needs no clearing.
+}
+
+double VoiceAnalyser::powerSpectrum (int length, BinRange refBins) noexcept
+{
+    const float* magnitudes = fftBuffer.data();
+    double* p = power.data();
 
     for (int i = 1; i < length / 2; ++i)
-    {
-        const double magnitude = (double) fftBuffer[(size_t) i];
-        power[(size_t) i] = magnitude * magnitude;
-        const double hz = i * binHz;
+        p[i] = (double) magnitudes[i] * (double) magnitudes[i];
 
-        if (hz > kRefLowHz && hz < kRefHighHz)
-            ref += power[(size_t) i];
-    }
+    double ref = 0.0;
+
+    for (int i = refBins.first; i <= refBins.last; ++i)
+        ref += p[i];
 
     return ref;
 }
 
 void VoiceAnalyser::analyseUnvoicedFrame() noexcept
 {
+    analyseUnvoicedFrame (ringSumOfSquares (fftSize / 2));
+}
+
+void VoiceAnalyser::analyseVoicedFrame() noexcept
+{
+    analyseVoicedFrame (ringSumOfSquares (fftSize));
+}
+
+void VoiceAnalyser::analyseUnvoicedFrame (double sumSquares) noexcept
+{
     const int N = fftSize;
-    const double level = windowFrame (N / 2, halfWindow);
+    const double level = frameLevelDb (sumSquares, N / 2);
     unvoicedPeakDb = std::max (unvoicedPeakDb - (N / 8) * kPeakFallDbPerSecond / sampleRate, level);
 
     if (level < kLevelFloorDb || level < unvoicedPeakDb - kLevelBelowPeakDb)
@@ -233,21 +334,16 @@ void VoiceAnalyser::analyseUnvoicedFrame() noexcept
     if (clearest > kUnvoicedClarityLimit)
         return;
 
+    windowFrame (N / 2, halfWindow);
     halfFft->performFrequencyOnlyForwardTransform (fftBuffer.data(), true);
-    const double binHz = sampleRate / (N / 2);
-    const double ref = powerSpectrum (N / 2, binHz);
+    const double ref = powerSpectrum (N / 2, unvoicedRefBins);
 
     if (ref <= 0.0)
         return;
 
-    const double lowEdge = std::pow (2.0, -1.0 / 96.0);
-    const double highEdge = std::pow (2.0, 1.0 / 96.0);
-
     for (int j = 0; j < unvoicedBandCount; ++j)
     {
-        const double fc = ringBinHz (j);
-        const int a = std::max (1, (int) (fc * lowEdge / binHz));
-        const int b = std::min ((int) (fc * highEdge / binHz) + 1, N / 4 - 1);
+        const auto [a, b] = unvoicedBands[(size_t) j];
         double sum = 0.0;
 
         for (int i = a; i <= b; ++i)
@@ -260,10 +356,10 @@ void VoiceAnalyser::analyseUnvoicedFrame() noexcept
     ++unvoicedFrames;
 }
 
-void VoiceAnalyser::analyseVoicedFrame() noexcept
+void VoiceAnalyser::analyseVoicedFrame (double sumSquares) noexcept
 {
     const int N = fftSize;
-    const double level = windowFrame (N, fullWindow);
+    const double level = frameLevelDb (sumSquares, N);
     voicedPeakDb = std::max (voicedPeakDb - (N / 4) * kPeakFallDbPerSecond / sampleRate, level);
 
     if (level < kLevelFloorDb || level < voicedPeakDb - kLevelBelowPeakDb)
@@ -284,15 +380,23 @@ void VoiceAnalyser::analyseVoicedFrame() noexcept
     const int histogramBin = std::clamp ((int) std::floor (12.0 * std::log2 (f / kPitchBaseHz)), 0, kPitchHistogramBins - 1);
     pitchHistogram[histogramBin] += 1.0;
 
+    windowFrame (N, fullWindow);
     fullFft->performFrequencyOnlyForwardTransform (fftBuffer.data(), true);
     const double binHz = sampleRate / N;
-    const double ref = powerSpectrum (N, binHz);
+    const double ref = powerSpectrum (N, voicedRefBins);
 
     if (ref <= 0.0)
         return;
 
     const int lastBin = N / 2 - 1;
     harmonics.clear();
+
+    // The floor around a peak lies more than 0.3 f from it: at this many bins or more.
+    const double floorGap = 0.3 * f;
+    int floorDistance = 0;
+
+    while (! (floorDistance * binHz > floorGap))
+        ++floorDistance;
 
     for (int k = 3; k * f < kHarmonicTopHz && (int) harmonics.size() < kHarmonicCapacity; ++k)
     {
@@ -316,14 +420,20 @@ void VoiceAnalyser::analyseVoicedFrame() noexcept
         bool hasFloor = false;
         double floorPower = 0.0;
 
-        for (int i = floorLo; i <= floorHi; ++i)
+        auto searchFloor = [&] (int from, int to)
         {
-            if (std::abs (i - peakBin) * binHz > 0.3 * f && (! hasFloor || power[(size_t) i] < floorPower))
+            for (int i = from; i <= to; ++i)
             {
-                floorPower = power[(size_t) i];
-                hasFloor = true;
+                if (! hasFloor || power[(size_t) i] < floorPower)
+                {
+                    floorPower = power[(size_t) i];
+                    hasFloor = true;
+                }
             }
-        }
+        };
+
+        searchFloor (floorLo, std::min (floorHi, peakBin - floorDistance));
+        searchFloor (std::max (floorLo, peakBin + floorDistance), floorHi);
 
         if (hasFloor && 10.0 * std::log10 (peakPower / (floorPower + 1e-30)) < kMinPeakOverFloorDb)
             continue;
@@ -348,14 +458,14 @@ void VoiceAnalyser::analyseVoicedFrame() noexcept
             if (q == p)
                 continue;
 
-            const double ratio = harmonics[(size_t) q].freqHz / peak.freqHz;
+            const double neighbourHz = harmonics[(size_t) q].freqHz;
 
             // Far outside a third of an octave the logarithm cannot decide otherwise; only near
             // the edge is it taken.
-            if (ratio > kNeighbourRatioBound || ratio * kNeighbourRatioBound < 1.0)
+            if (neighbourHz > peak.freqHz * kNeighbourRatioBound || neighbourHz * kNeighbourRatioBound < peak.freqHz)
                 continue;
 
-            if (std::abs (std::log2 (ratio)) < 1.0 / 3.0)
+            if (std::abs (std::log2 (neighbourHz / peak.freqHz)) < 1.0 / 3.0)
                 neighbourLevels.push_back (harmonics[(size_t) q].levelDb);
         }
 

@@ -16,6 +16,9 @@ constexpr int kPitchHistogramBins = 66;
 constexpr double kPitchBaseHz = 70.0;
 constexpr int kHistoryHop = 64;
 
+// Frames of each kind overlap this many times (length over hop), so as many are open at once.
+constexpr int kOpenFrames = 4;
+
 // Pitch track, unvoiced spectrum and harmonic-excess evidence gathered while learning,
 // and the ring search over them.
 class VoiceAnalyser
@@ -28,6 +31,9 @@ public:
     void reset() noexcept;
     void pushSample (float x) noexcept;
 
+    // n samples, each rounded to float as pushSample takes it.
+    void pushSamples (const double* x, int n) noexcept;
+
     // Rings found in the evidence, strongest first, into a list of kMaxRings zeroed entries;
     // returns how many were written.
     int findRings (VoiceProfile::Ring* rings) noexcept;
@@ -36,10 +42,25 @@ public:
     void detrendByNeighbourMedian (const std::vector<double>& values, const std::vector<uint8_t>& valid,
                                    std::vector<double>& out) noexcept;
 
-    double windowFrame (int length, const std::vector<float>& window) noexcept;
-    double powerSpectrum (int length, double binHz) noexcept;
+    // Sum of the squares, in order, of the `length` samples that end at the write position.
+    double ringSumOfSquares (int length) const noexcept;
+    void windowFrame (int length, const std::vector<float>& window) noexcept;
+
+    // Bins first..last, both included.
+    struct BinRange
+    {
+        int first = 1;
+        int last = 0;
+    };
+
+    // The frame's power per bin below its length's half; returns its sum over refBins, in order.
+    double powerSpectrum (int length, BinRange refBins) noexcept;
+
+    // The frame that ends at the write position, from the ring or with its sum of squares given.
     void analyseUnvoicedFrame() noexcept;
     void analyseVoicedFrame() noexcept;
+    void analyseUnvoicedFrame (double sumSquares) noexcept;
+    void analyseVoicedFrame (double sumSquares) noexcept;
 
     struct HarmonicPeak
     {
@@ -83,8 +104,19 @@ public:
     double voicedPeakDb = -120.0;
     double voicedSeconds = 0.0;
     double pitchHistogram[kPitchHistogramBins] {};
+
+    // Sums of squares of the open frames, built as the samples arrive: the unvoiced frames first,
+    // then the voiced ones. Each starts at +0 at its frame's first sample.
+    alignas (16) double openFrameSums[2 * kOpenFrames] {};
+    int unvoicedSlot = 0;
+    int voicedSlot = 0;
     PitchDetector pitch;
 
     // Bands whose bin range lies below half the rate; at very low rates the top bands have none.
     int unvoicedBandCount = 145;
+    std::vector<BinRange> unvoicedBands;
+
+    // The bins whose power is the reference level of each kind of frame.
+    BinRange unvoicedRefBins;
+    BinRange voicedRefBins;
 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace
@@ -226,4 +227,47 @@ TEST (PitchDetector, DetectsEveryHopAndResetClearsState)
     EXPECT_EQ (d.hopCounter, d.hop - 1);
     d.pushSample (0.5f);
     EXPECT_EQ (d.hopCounter, 0);
+}
+
+TEST (PitchDetector, WindowEnergiesMatchAnOrderedSumOverTheRing)
+{
+    // Every open window's running sum of squares equals the sum taken afresh over its decimated
+    // samples so far, in order: after prepare, across detections in runs of any length, and after a
+    // reset in mid-window.
+    std::mt19937 rng (5);
+    std::normal_distribution<float> noise (0.0f, 0.2f);
+    std::uniform_int_distribution<int> runLength (1, 900);
+
+    for (const double fs : { 44100.0, 48000.0, 96000.0 })
+    {
+        PitchDetector d;
+        d.prepare (fs);
+        ASSERT_TRUE (d.runningEnergy);
+        std::vector<float> x (900);
+
+        for (int step = 0; step < 40; ++step)
+        {
+            if (step == 25)
+                d.reset();
+
+            const int n = runLength (rng);
+
+            for (int i = 0; i < n; ++i)
+                x[(size_t) i] = noise (rng);
+
+            d.pushSamples (x.data(), n);
+
+            // The k-th window to end has k more hops to go than the next.
+            for (int k = 0; k < PitchDetector::kEnergySlots; ++k)
+            {
+                const int samplesSoFar = d.windowLength - (d.hop - d.hopCounter) - k * d.hop;
+
+                if (samplesSoFar <= 0)
+                    break;
+
+                SCOPED_TRACE (testing::Message() << fs << " Hz, step " << step << ", window " << k);
+                EXPECT_EQ (d.windowEnergies[(d.detectSlot + k) % PitchDetector::kEnergySlots], d.ringSumOfSquares (samplesSoFar));
+            }
+        }
+    }
 }

@@ -386,3 +386,48 @@ TEST (VoiceAnalyser, LowRatesLeaveBandsAboveHalfTheRateOut)
     for (int j = va.unvoicedBandCount; j < va.numBins; ++j)
         EXPECT_EQ (va.unvoicedProminence[(size_t) j], -99.0);
 }
+
+TEST (VoiceAnalyser, OpenFrameSumsMatchAnOrderedSumOverTheRing)
+{
+    // Every open frame's running sum equals the sum taken afresh over its samples so far, in order:
+    // after prepare, across frame ends in runs of any length, and after a reset in mid-frame.
+    std::mt19937 rng (11);
+    std::normal_distribution<double> noise (0.0, 0.2);
+    std::uniform_int_distribution<int> runLength (1, 700);
+
+    for (const double fs : { 44100.0, 96000.0 })
+    {
+        VoiceAnalyser va;
+        va.prepare (fs);
+        std::vector<double> x (700);
+
+        for (int step = 0; step < 60; ++step)
+        {
+            if (step == 35)
+                va.reset();
+
+            const int n = runLength (rng);
+
+            for (int i = 0; i < n; ++i)
+                x[(size_t) i] = noise (rng);
+
+            va.pushSamples (x.data(), n);
+
+            const struct { int slot, counter, hop; const double* sums; } kinds[] = {
+                { va.unvoicedSlot, va.unvoicedHopCounter, va.fftSize / 8, va.openFrameSums },
+                { va.voicedSlot, va.voicedHopCounter, va.fftSize / 4, va.openFrameSums + kOpenFrames },
+            };
+
+            for (const auto& kind : kinds)
+            {
+                // The k-th frame to end opened at the end of the hop k + 1 hops before the last.
+                for (int k = 0; k < kOpenFrames; ++k)
+                {
+                    SCOPED_TRACE (testing::Message() << fs << " Hz, step " << step << ", hop " << kind.hop << ", frame " << k);
+                    const int samplesSoFar = kind.counter + (kOpenFrames - 1 - k) * kind.hop;
+                    EXPECT_EQ (kind.sums[(kind.slot + k) % kOpenFrames], va.ringSumOfSquares (samplesSoFar));
+                }
+            }
+        }
+    }
+}

@@ -413,11 +413,8 @@ void VandelProcessor::runChain (float* left, float* right, int start, int n) noe
         }
 
         // The outputs of these steps are those of samples kChainSections - 1 earlier.
-        const int outputs = start + n - std::max (start, kChainSections - 1);
         double gains[kControlTickSamples];
-
-        for (int i = 0; i < outputs; ++i)
-            gains[i] = (double) outputGain.getNextValue();
+        takeOutputGains (gains, start + n - std::max (start, kChainSections - 1));
 
         widest::runChainSteps (chainPipeline, sections, left, right, gains, start + n);
         return;
@@ -426,9 +423,7 @@ void VandelProcessor::runChain (float* left, float* right, int start, int n) noe
     if (laneWidth == LaneWidth::four)
     {
         double gains[kControlTickSamples];
-
-        for (int i = 0; i < n; ++i)
-            gains[i] = (double) outputGain.getNextValue();
+        takeOutputGains (gains, n);
 
         wide::runChainGroups (sections, left + start, right != nullptr ? right + start : nullptr, gains, n);
         return;
@@ -478,17 +473,21 @@ void VandelProcessor::loadChainLanes (int n) noexcept
     }
 }
 
+// The output gain of the next count samples, in sample order.
+void VandelProcessor::takeOutputGains (double* gains, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        gains[i] = (double) outputGain.getNextValue();
+}
+
 // On eight lanes the last sections are still behind the block's end; earlier widths are done.
 void VandelProcessor::drainChain (float* left, float* right, int n) noexcept
 {
     if (laneWidth != LaneWidth::eight)
         return;
 
-    const int outputs = std::min (n, kChainSections - 1);
     double gains[kChainSections];
-
-    for (int i = 0; i < outputs; ++i)
-        gains[i] = (double) outputGain.getNextValue();
+    takeOutputGains (gains, std::min (n, kChainSections - 1));
 
     widest::runChainSteps (chainPipeline, chainLanes.fields(), left, right, gains, n + kChainSections - 1);
 }

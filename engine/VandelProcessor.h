@@ -154,6 +154,7 @@ private:
     void runChain (float* left, float* right, int start, int n) noexcept;
     void loadChainLanes (int n) noexcept;
     void drainChain (float* left, float* right, int n) noexcept;
+    void takeOutputGains (double* gains, int count) noexcept;
     void storeChainState (int numChannels) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandelProcessor)

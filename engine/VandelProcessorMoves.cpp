@@ -36,7 +36,7 @@ float ratioDb (double num, double den) noexcept { return (float) (10.0 * std::lo
 
 // The honk region's power sum against the mean of the low and presence levels: with its sum surely
 // below the learned level the dip is nothing, peaky or not (a target of +0 or -0, and the sign of a
-// zero never reaches the gain), so the nine logarithms and eight powers are not needed. In squares,
+// zero never reaches the gain), so its eleven logarithms and eight powers are not needed. In squares,
 // so that the mean of two levels needs no root.
 bool VandelProcessor::honkSurelyBelowLimit() noexcept
 {

@@ -189,8 +189,8 @@ void BandAnalyser::endFrame() noexcept
         for (int j = 0; j < kNumGridBands; ++j)
             outputs[j] = (float) toDb (energy[j] / total + 1e-12);
 
-    const double lowGroup = sumOver (energy, 2, 7);
-    const double presenceGroup = sumOver (energy, 13, 17);
+    const double lowGroup = sumOver (energy, wide::kBandGroupFirst[kLowGroup], wide::kBandGroupLast[kLowGroup]);
+    const double presenceGroup = sumOver (energy, wide::kBandGroupFirst[kPresenceGroup], wide::kBandGroupLast[kPresenceGroup]);
 
     outputs[kFrameLevelOutput] = (float) level;
     outputs[kLowGroupOutput] = (float) toDb (lowGroup / n + 1e-20);

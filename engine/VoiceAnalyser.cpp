@@ -305,11 +305,6 @@ double VoiceAnalyser::powerSpectrum (int length, BinRange refBins) noexcept
     return ref;
 }
 
-void VoiceAnalyser::analyseUnvoicedFrame() noexcept
-{
-    analyseUnvoicedFrame (ringSumOfSquares (fftSize / 2));
-}
-
 void VoiceAnalyser::analyseVoicedFrame() noexcept
 {
     analyseVoicedFrame (ringSumOfSquares (fftSize));

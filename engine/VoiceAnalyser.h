@@ -57,7 +57,6 @@ public:
     double powerSpectrum (int length, BinRange refBins) noexcept;
 
     // The frame that ends at the write position, from the ring or with its sum of squares given.
-    void analyseUnvoicedFrame() noexcept;
     void analyseVoicedFrame() noexcept;
     void analyseUnvoicedFrame (double sumSquares) noexcept;
     void analyseVoicedFrame (double sumSquares) noexcept;

@@ -6,8 +6,6 @@
 // into code that runs without AVX, so this header declares plain functions only.
 namespace wide
 {
-constexpr int kWideLanes = 4;
-
 // Sections stored lane by lane, as BiquadLanes keeps them.
 struct SectionFields
 {
